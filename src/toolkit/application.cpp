@@ -1,0 +1,134 @@
+#include "application.h"
+
+#include "form.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+TApplication *Application = nullptr;
+
+namespace {
+
+// Routes every error that escapes the dispatch of an event to the application's handling, so
+// that none unwinds into the event loop.
+class CatchingApplication final : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *Receiver, QEvent *Event) override
+    {
+        try {
+            return QApplication::notify(Receiver, Event);
+        } catch (...) {
+            Application->HandleException();
+            return false;
+        }
+    }
+};
+
+bool DisplayNamed(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    }
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+QString MessageOf(const std::exception_ptr &Error)
+{
+    try {
+        std::rethrow_exception(Error);
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace
+
+TApplication::TApplication(int &argc, char **argv)
+    : Argc(argc)
+    , Argv(argv)
+{
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    Forms.clear();
+    Widgets.reset();
+    Application = nullptr;
+}
+
+bool TApplication::Initialize()
+{
+#ifndef _WIN32
+    if (!DisplayNamed(Argc, Argv)) {
+        std::fputs("zirbolat: no display found; set DISPLAY (for example DISPLAY=:0) or "
+                   "WAYLAND_DISPLAY, or choose a Qt platform with QT_QPA_PLATFORM\n",
+                   stderr);
+        return false;
+    }
+#endif
+    Widgets = std::make_unique<CatchingApplication>(Argc, Argv);
+    return true;
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> Form)
+{
+    Forms.push_back(std::move(Form));
+}
+
+void TApplication::Run()
+{
+    if (TForm *main = MainForm())
+        main->show();
+    // exec() checks its quit flag only when the dispatch that set it has returned to this loop.
+    QEventLoop loop;
+    Loop = &loop;
+    if (!FTerminated)
+        loop.exec();
+    Loop = nullptr;
+}
+
+void TApplication::ProcessMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::Terminate()
+{
+    FTerminated = true;
+    if (Loop)
+        Loop->quit();
+}
+
+void TApplication::HandleException()
+{
+    const QString message = MessageOf(std::current_exception());
+    if (OnException)
+        OnException(message);
+    else if (!FTerminated)
+        ShowException(message);
+}
+
+void TApplication::ShowException(const QString &Message)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Zirbolat"), Message,
+                    QMessageBox::Ignore | QMessageBox::Abort, MainForm());
+    box.setInformativeText(QStringLiteral("Ignore goes on; Abort ends the program at once."));
+    box.setDefaultButton(QMessageBox::Ignore);
+    if (box.exec() == QMessageBox::Abort) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class QWidget;
+
+// A colour laid out as 0x00BBGGRR, or clDefault: the colour the surface would use by default.
+using TColor = std::uint32_t;
+inline constexpr TColor clDefault = 0x20000000;
+inline constexpr TColor clRed = 0x000000FF;
+
+struct TFont
+{
+    QString Name;
+    int Size = 0; // points
+    TColor Color = clDefault; // resolves to the window's text colour
+};
+
+struct TBrush
+{
+    TColor Color = clDefault; // resolves to the window's background colour
+};
+
+// Draws straight onto a widget, outside its paint events. Nothing that is drawn is kept: the next
+// repaint of that area shows the widget's background again.
+class TCanvas
+{
+public:
+    explicit TCanvas(QWidget &Surface);
+
+    TFont Font;
+    TBrush Brush;
+
+    // Draws Text with the top-left corner of its cell at client point (X, Y): the cell is filled
+    // with the brush colour, the glyphs drawn in the font colour. It is on screen when this returns.
+    void TextOut(int X, int Y, const QString &Text);
+
+    // Called by the surface's paint event; paints the text that TextOut is putting on screen.
+    void PaintPendingText();
+
+private:
+    struct PendingText
+    {
+        QRect Cell;
+        QString Text;
+    };
+
+    void UpdateFont();
+
+    QWidget &Surface;
+    std::optional<PendingText> Pending;
+
+    // The Qt font built from Font's name and size, rebuilt only when those change.
+    QString CachedName;
+    int CachedSize = -1;
+    QFont CachedFont;
+    QFontMetrics CachedMetrics { CachedFont };
+};

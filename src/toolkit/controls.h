@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+
+// A push button whose click runs the handler wired to OnClick. An error that escapes the handler
+// is handed to the application's error handling right here.
+class TButton : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    explicit TButton(QWidget *Parent = nullptr);
+
+signals:
+    void OnClick(QObject *Sender);
+
+protected:
+    virtual void Click();
+};
+
+// A button of a stock kind; the Close kind shows the toolkit's standard caption and icon.
+class TBitBtn : public TButton
+{
+    Q_OBJECT
+
+public:
+    enum TBitBtnKind { bkCustom, bkClose };
+    Q_ENUM(TBitBtnKind)
+    enum TModalResult { mrNone = 0, mrClose = 11 };
+
+    using TButton::TButton;
+
+    void setKind(TBitBtnKind Kind);
+    void setDefaultCaption(bool DefaultCaption);
+    void setModalResult(int ModalResult) { FModalResult = ModalResult; }
+
+    TBitBtnKind Kind() const { return FKind; }
+    int ModalResult() const { return FModalResult; }
+
+protected:
+    void Click() override;
+
+private:
+    void ApplyKind();
+
+    TBitBtnKind FKind = bkCustom;
+    bool FDefaultCaption = false;
+    int FModalResult = mrNone;
+};
+
+// A label with its own font, given as a typeface and a character height in pixels.
+class TLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+
+    void setFontName(const QString &Name);
+    // Height < 0: the character height in pixels, internal leading excluded.
+    void setFontHeight(int Height);
+};

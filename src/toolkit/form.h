@@ -1,0 +1,28 @@
+#pragma once
+
+#include "canvas.h"
+
+#include <QWidget>
+
+// A window with a drawing surface. Its controls and their wiring come from its design.
+class TForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TForm(QWidget *Parent = nullptr);
+
+    // Builds the form from its design; called once, after the form has been stored.
+    virtual void LoadDesign() = 0;
+
+    // The window's position on screen, as the design gives it (the frame's top-left corner).
+    void setLeft(int Left) { move(Left, y()); }
+    void setTop(int Top) { move(x(), Top); }
+
+    TCanvas Canvas { *this };
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+    // A close request to the main form asks the application to end; the window stays shown.
+    void closeEvent(QCloseEvent *Event) override;
+};

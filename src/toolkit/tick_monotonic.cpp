@@ -1,0 +1,19 @@
+#include "tick.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+std::uint64_t GetTickCount64()
+{
+    return ::GetTickCount64();
+}
+#else
+#include <ctime>
+
+std::uint64_t GetTickCount64()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::uint64_t(now.tv_sec) * 1000u + std::uint64_t(now.tv_nsec) / 1000000u;
+}
+#endif

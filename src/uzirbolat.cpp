@@ -1,0 +1,48 @@
+#include "uzirbolat.h"
+
+#include "toolkit/application.h"
+#include "toolkit/sysutils.h"
+#include "toolkit/tick.h"
+
+#include <QScopeGuard>
+#include <cstdint>
+
+Tfzirbolat *fzirbolat = nullptr;
+
+void Tfzirbolat::LoadDesign()
+{
+    setupUi(this);
+}
+
+void Tfzirbolat::bstartClick(QObject * /*Sender*/)
+{
+    // Waits until the tick has moved past MS milliseconds from now, dispatching events all the
+    // while so that the window stays responsive. It polls on purpose: no sleep, no timer. The
+    // deadline is judged on the tick read before each dispatch, and a wrap of the 32-bit tick
+    // neither shortens nor lengthens the wait.
+    const auto Pause = [](std::int32_t MS) {
+        const std::uint32_t TStart = std::uint32_t(GetTickCount64()) + std::uint32_t(MS);
+        std::uint32_t TEnde = 0;
+        do {
+            TEnde = std::uint32_t(GetTickCount64());
+            Application->ProcessMessages();
+        } while (std::int32_t(TEnde - TStart) <= 0);
+    };
+
+    if (NestedRuns == MaxNestedRuns)
+        return;
+    ++NestedRuns;
+    const auto endRun = qScopeGuard([this] { --NestedRuns; });
+
+    Canvas.Font.Name = QStringLiteral("ARIAL");
+    Canvas.Font.Size = 30;
+    Canvas.Font.Color = 255;
+    // The digits are drawn straight onto the window and not kept: a repaint shows the background.
+    for (std::uint8_t Z = 0; Z <= 9; ++Z) {
+        for (std::uint8_t E = 0; E <= 9; ++E) {
+            Pause(100);
+            Canvas.TextOut(100, 100, IntToStr(Z));
+            Canvas.TextOut(130, 100, IntToStr(E));
+        }
+    }
+}

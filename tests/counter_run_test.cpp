@@ -1,0 +1,308 @@
+// The counter run on the scripted clock: what reaches the window, in which order, how each wait
+// ends, nesting and its bound, and errors during a run.
+
+#include "digit_images.h"
+#include "fake_tick.h"
+#include "run_recorder.h"
+#include "test_main.h"
+#include "uzirbolat.h"
+
+#include <QFontInfo>
+#include <QScreen>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// One wait of a run: the tick reads and dispatches between two drawn states, in order.
+struct Wait
+{
+    std::vector<std::uint64_t> Reads;
+    QString Pattern; // 'R' for a read, 'D' for a dispatch
+};
+
+// Splits a run's timeline into its waits; a wait ends where the next state's two paints begin.
+std::vector<Wait> WaitsOf(const std::vector<RunRecorder::Step> &Timeline)
+{
+    std::vector<Wait> waits(1);
+    for (const auto &step : Timeline) {
+        if (step.What == RunRecorder::Step::Paint) {
+            if (!waits.back().Pattern.isEmpty())
+                waits.emplace_back();
+            continue;
+        }
+        if (step.What == RunRecorder::Step::Read)
+            waits.back().Reads.push_back(step.Tick);
+        waits.back().Pattern += step.What == RunRecorder::Step::Read ? 'R' : 'D';
+    }
+    if (waits.back().Pattern.isEmpty())
+        waits.pop_back();
+    return waits;
+}
+
+int Paints(const std::vector<RunRecorder::Step> &Timeline)
+{
+    return int(std::count_if(Timeline.begin(), Timeline.end(),
+                             [](const auto &s) { return s.What == RunRecorder::Step::Paint; }));
+}
+
+std::int32_t Since(std::uint64_t Later, std::uint64_t Earlier)
+{
+    return std::int32_t(std::uint32_t(Later) - std::uint32_t(Earlier));
+}
+
+} // namespace
+
+class CounterRunTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Tfzirbolat> Form;
+
+    void ClickStart() { QTest::mouseClick(Form->bstart, Qt::LeftButton); }
+
+    void PostStartClick()
+    {
+        QMetaObject::invokeMethod(Form->bstart, &QAbstractButton::click, Qt::QueuedConnection);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString family = QFontInfo(QFont(QStringLiteral("ARIAL"))).family();
+        QVERIFY2(family == QLatin1String("Arial") || family == QLatin1String("Liberation Sans"),
+                 qPrintable(QStringLiteral("no Arial-metric font: ARIAL resolves to ") + family));
+    }
+
+    void init()
+    {
+        FakeTick::Reset();
+        Form = std::make_unique<Tfzirbolat>();
+        Form->LoadDesign();
+        Form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+    }
+
+    void cleanup()
+    {
+        Form.reset();
+        FakeTick::Reset();
+        Application->OnException = nullptr;
+    }
+
+    void aRunShowsTheHundredStatesInOrder()
+    {
+        RunRecorder recorder(*Form);
+        ClickStart();
+        recorder.Display << recorder.Shown();
+
+        // Blank until the first wait is over, then every state once, ending at 9 9.
+        QCOMPARE(recorder.Display, QStringList(QStringLiteral("  ")) + AllStates());
+
+        // Both digits at every state, tens first, each on its own cell.
+        const QSize cell = DigitImages(Form->palette().color(QPalette::Window)).CellSize();
+        QCOMPARE(Paints(recorder.Timeline), 200);
+        int paint = 0;
+        for (const auto &step : recorder.Timeline) {
+            if (step.What == RunRecorder::Step::Paint)
+                QCOMPARE(step.Rect, QRect(QPoint(paint++ % 2 ? 130 : 100, 100), cell));
+        }
+
+        // Each state follows a wait of more than 100 ticks, and a run lasts over 100 x 100.
+        const auto waits = WaitsOf(recorder.Timeline);
+        QCOMPARE(waits.size(), std::size_t(100));
+        for (const auto &wait : waits)
+            QVERIFY(Since(wait.Reads.back(), wait.Reads.front()) > 100);
+        QVERIFY(Since(waits.back().Reads.back(), waits.front().Reads.front()) > 100 * 100);
+    }
+
+    void theDigitsAreNotKept()
+    {
+        RunRecorder recorder(*Form);
+        ClickStart();
+        QCOMPARE(recorder.Shown(), QStringLiteral("99"));
+
+        // Re-rendering the window shows only the background where the digits are.
+        const DigitImages digits(Form->palette().color(QPalette::Window));
+        const QImage rendered = Form->grab().toImage();
+        QCOMPARE(digits.Read(rendered.copy(QRect(QPoint(100, 100), digits.CellSize()))), ' ');
+        QCOMPARE(digits.Read(rendered.copy(QRect(QPoint(130, 100), digits.CellSize()))), ' ');
+
+        // And so does the screen, once the window has been repainted.
+        Form->update();
+        QCoreApplication::processEvents();
+        QCOMPARE(recorder.Shown(), QStringLiteral("  "));
+    }
+
+    void textOutFillsItsCellAndClips_data()
+    {
+        QTest::addColumn<QPoint>("origin");
+        QTest::addColumn<QString>("under");
+        QTest::addColumn<QString>("over");
+        QTest::newRow("1 over 8") << QPoint(100, 100) << "8" << "1";
+        QTest::newRow("8 over 1") << QPoint(100, 100) << "1" << "8";
+        QTest::newRow("past the right edge") << QPoint(420, 100) << "8" << "3";
+        QTest::newRow("past the bottom edge") << QPoint(100, 300) << "8" << "7";
+        QTest::newRow("above and left of the client area") << QPoint(-10, -20) << "0" << "4";
+        QTest::newRow("wholly outside") << QPoint(600, 500) << "8" << "1";
+    }
+
+    void textOutFillsItsCellAndClips()
+    {
+        QFETCH(QPoint, origin);
+        QFETCH(QString, under);
+        QFETCH(QString, over);
+        Form->Canvas.Font.Name = QStringLiteral("ARIAL");
+        Form->Canvas.Font.Size = 30;
+        Form->Canvas.Font.Color = 255;
+        Form->Canvas.TextOut(origin.x(), origin.y(), under);
+        Form->Canvas.TextOut(origin.x(), origin.y(), over);
+
+        const DigitImages digits(Form->palette().color(QPalette::Window));
+        const QRect cell(origin, digits.CellSize());
+        const QRect visible = cell.intersected(Form->rect());
+        if (visible.isEmpty())
+            return;
+        const QImage expected
+            = digits.Digit(over.toInt()).copy(visible.translated(-origin)).convertToFormat(QImage::Format_RGB32);
+        const QImage onScreen = Form->screen()
+                                    ->grabWindow(Form->winId(), visible.x(), visible.y(),
+                                                 visible.width(), visible.height())
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(onScreen, expected);
+    }
+
+    void aWaitEndsOnlyAfterTheTickHasPassedItsDeadline_data()
+    {
+        QTest::addColumn<quint64>("start");
+        QTest::addColumn<quint64>("step"); // per tick read
+        QTest::addColumn<quint64>("jump"); // per dispatch
+        QTest::addColumn<int>("turns"); // tick reads, each followed by a dispatch, in every wait
+        QTest::newRow("1 ms tick from 0") << Q_UINT64_C(0) << Q_UINT64_C(1) << Q_UINT64_C(0) << 101;
+        QTest::newRow("1 ms tick across the 32-bit wrap")
+            << Q_UINT64_C(0xFFFFFFFF) - 49 << Q_UINT64_C(1) << Q_UINT64_C(0) << 101;
+        QTest::newRow("deadline right at the wrap")
+            << Q_UINT64_C(0x100000000) - 100 << Q_UINT64_C(1) << Q_UINT64_C(0) << 101;
+        QTest::newRow("only the low 32 bits count")
+            << Q_UINT64_C(0x7FFFFFFC0) << Q_UINT64_C(1) << Q_UINT64_C(0) << 101;
+        QTest::newRow("coarse 16 ms tick") << Q_UINT64_C(1000) << Q_UINT64_C(16) << Q_UINT64_C(0) << 7;
+        QTest::newRow("clock jumps during the dispatch")
+            << Q_UINT64_C(5) << Q_UINT64_C(0) << Q_UINT64_C(1000) << 2;
+        QTest::newRow("reaching the deadline is not passing it")
+            << Q_UINT64_C(0) << Q_UINT64_C(0) << Q_UINT64_C(100) << 3;
+        QTest::newRow("jumps across the wrap")
+            << Q_UINT64_C(0xFFFFFFFF) - 9 << Q_UINT64_C(0) << Q_UINT64_C(100) << 3;
+    }
+
+    void aWaitEndsOnlyAfterTheTickHasPassedItsDeadline()
+    {
+        QFETCH(quint64, start);
+        QFETCH(quint64, step);
+        QFETCH(quint64, jump);
+        QFETCH(int, turns);
+        FakeTick::Reset(start, step);
+        RunRecorder recorder(*Form, jump);
+        ClickStart();
+
+        const auto waits = WaitsOf(recorder.Timeline);
+        QCOMPARE(waits.size(), std::size_t(100));
+        for (const auto &wait : waits) {
+            // The deadline is read once, then every turn reads the tick and dispatches events.
+            QCOMPARE(wait.Pattern, QStringLiteral("R") + QStringLiteral("RD").repeated(turns));
+            const std::uint64_t deadline = wait.Reads.front() + 100;
+            // The wait ends on the first read past the deadline, never earlier.
+            QVERIFY(Since(wait.Reads.back(), deadline) > 0);
+            for (std::size_t i = 1; i + 1 < wait.Reads.size(); ++i)
+                QVERIFY(Since(wait.Reads[i], deadline) <= 0);
+        }
+    }
+
+    void aClickDuringAWaitRunsAWholeNestedRun()
+    {
+        RunRecorder recorder(*Form);
+        bool clicked = false;
+        recorder.OnSample = [&](const QString &shown) {
+            if (shown == QLatin1String("35") && !clicked) {
+                clicked = true;
+                PostStartClick();
+            }
+        };
+        ClickStart();
+        recorder.Display << recorder.Shown();
+
+        QCOMPARE(recorder.Display,
+                 QStringList(QStringLiteral("  ")) + AllStates().mid(0, 36) + AllStates() + AllStates(36));
+    }
+
+    void nestingStopsAtItsBound_data()
+    {
+        QTest::addColumn<int>("clicks"); // besides the first one
+        QTest::addColumn<int>("runs");
+        const int max = Tfzirbolat::MaxNestedRuns;
+        QTest::newRow("one short of the bound") << max - 2 << max - 1;
+        QTest::newRow("up to the bound") << max - 1 << max;
+        QTest::newRow("one past the bound") << max << max;
+        QTest::newRow("well past the bound") << max + 5 << max;
+    }
+
+    void nestingStopsAtItsBound()
+    {
+        QFETCH(int, clicks);
+        QFETCH(int, runs);
+        FakeTick::Reset(0, 50);
+        RunRecorder recorder(*Form);
+        // One click at each tick read: the wait that reads it dispatches it, so every click
+        // nests in the innermost run.
+        int posted = 0;
+        recorder.OnTickRead = [&] {
+            if (posted < clicks) {
+                ++posted;
+                PostStartClick();
+            }
+        };
+        ClickStart();
+        QCOMPARE(Paints(recorder.Timeline), 200 * runs);
+        QVERIFY(Form->bstart->isEnabled());
+
+        // With every run ended, Start works again.
+        recorder.OnTickRead = nullptr;
+        recorder.Timeline.clear();
+        ClickStart();
+        QCOMPARE(Paints(recorder.Timeline), 200);
+    }
+
+    void anErrorInAHandlerDuringAWaitIsReportedAndTheRunGoesOn()
+    {
+        QStringList reported;
+        Application->OnException = [&](const QString &message) { reported << message; };
+        QObject thrower;
+        RunRecorder recorder(*Form);
+        recorder.OnSample = [&](const QString &shown) {
+            if (shown == QLatin1String("50")) {
+                QMetaObject::invokeMethod(
+                    &thrower, [] { throw std::runtime_error("Fehler im Handler"); },
+                    Qt::QueuedConnection);
+            }
+        };
+        ClickStart();
+        recorder.Display << recorder.Shown();
+
+        QCOMPARE(reported, QStringList(QStringLiteral("Fehler im Handler")));
+        QCOMPARE(recorder.Display, QStringList(QStringLiteral("  ")) + AllStates());
+    }
+
+    void anErrorInAClickHandlerIsReportedWhereTheClickWasDelivered()
+    {
+        QStringList reported;
+        Application->OnException = [&](const QString &message) { reported << message; };
+        TButton button;
+        connect(&button, &TButton::OnClick, [](QObject *) { throw std::logic_error("kaputt"); });
+        button.click();
+        button.click();
+        QCOMPARE(reported, QStringList({ QStringLiteral("kaputt"), QStringLiteral("kaputt") }));
+    }
+};
+
+ZIRBOLAT_TEST_MAIN(CounterRunTest)
+#include "counter_run_test.moc"

@@ -1,0 +1,57 @@
+#include "digit_images.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <cstdlib>
+
+namespace {
+
+bool Matches(const QImage &A, const QImage &B, int Tolerance)
+{
+    if (A.size() != B.size())
+        return false;
+    for (int y = 0; y < A.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(A.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(B.constScanLine(y));
+        for (int x = 0; x < A.width(); ++x) {
+            if (std::abs(qRed(a[x]) - qRed(b[x])) > Tolerance
+                || std::abs(qGreen(a[x]) - qGreen(b[x])) > Tolerance
+                || std::abs(qBlue(a[x]) - qBlue(b[x])) > Tolerance)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+DigitImages::DigitImages(const QColor &Background)
+    : DigitFont(QStringLiteral("Arial"))
+    , Background(Background)
+{
+    DigitFont.setPixelSize(40);
+    const QFontMetrics metrics(DigitFont);
+    Cell = QSize(metrics.horizontalAdvance(QLatin1Char('0')), metrics.height());
+    for (int d = 0; d < 10; ++d) {
+        QImage image(Cell, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Background);
+        QPainter painter(&image);
+        painter.setFont(DigitFont);
+        painter.setPen(QColor(255, 0, 0));
+        painter.drawText(0, metrics.ascent(), QString::number(d));
+        painter.end();
+        Images.at(std::size_t(d)) = image.convertToFormat(QImage::Format_RGB32);
+    }
+}
+
+char DigitImages::Read(const QImage &CellPixels, int Tolerance) const
+{
+    const QImage pixels = CellPixels.convertToFormat(QImage::Format_RGB32);
+    for (int d = 0; d < 10; ++d) {
+        if (Matches(pixels, Images.at(std::size_t(d)), Tolerance))
+            return char('0' + d);
+    }
+    QImage blank(Cell, QImage::Format_RGB32);
+    blank.fill(Background);
+    return Matches(pixels, blank, Tolerance) ? ' ' : '?';
+}
