@@ -79,6 +79,9 @@ bool TApplication::Initialize()
         return false;
     }
 #endif
+    // Qt's plain Unix event dispatcher rather than the GLib one: under GLib, waits nested more than
+    // about twenty deep stop receiving posted events, queued calls included.
+    qputenv("QT_NO_GLIB", "1");
     Widgets = std::make_unique<CatchingApplication>(Argc, Argv);
     return true;
 }

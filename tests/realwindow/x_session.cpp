@@ -1,0 +1,245 @@
+#include "x_session.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+void Pause(int Ms)
+{
+    QThread::msleep(std::uint64_t(Ms));
+}
+
+QString WindowTitle(Display *Dpy, Window W)
+{
+    const Atom netWmName = XInternAtom(Dpy, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(Dpy, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    QString title;
+    if (XGetWindowProperty(Dpy, W, netWmName, 0, 1024, False, utf8, &type, &format, &count,
+                           &after, &data)
+            == Success
+        && data) {
+        title = QString::fromUtf8(reinterpret_cast<const char *>(data), int(count));
+        XFree(data);
+    }
+    return title;
+}
+
+std::vector<long> CardinalList(Display *Dpy, Window W, const char *Property, Atom Type)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(Dpy, W, XInternAtom(Dpy, Property, False), 0, 4096, False, Type, &type,
+                           &format, &count, &after, &data)
+            == Success
+        && data) {
+        const auto *longs = reinterpret_cast<const long *>(data);
+        values.assign(longs, longs + count);
+        XFree(data);
+    }
+    return values;
+}
+
+} // namespace
+
+void XSession::KillOnParentDeath()
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+std::unique_ptr<QProcess> XSession::Start(const QString &Program, const QStringList &Arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setChildProcessModifier(&XSession::KillOnParentDeath);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (!Name.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), Name);
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(Program, Arguments);
+    return process;
+}
+
+XSession::XSession()
+{
+    // Xvfb picks a free display number and writes it to the pipe it is given.
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        Error = QStringLiteral("pipe failed");
+        return;
+    }
+    Server = Start(QStringLiteral("Xvfb"),
+                   { QStringLiteral("-displayfd"), QString::number(pipeFds[1]),
+                     QStringLiteral("-screen"), QStringLiteral("0"),
+                     QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                     QStringLiteral("tcp") });
+    // Only Xvfb keeps the write end open now: if it dies before writing, the read sees the end.
+    ::close(pipeFds[1]);
+    QString number;
+    char c = 0;
+    while (::read(pipeFds[0], &c, 1) == 1 && c != '\n')
+        number += QLatin1Char(c);
+    ::close(pipeFds[0]);
+    if (number.isEmpty()) {
+        Error = QStringLiteral("Xvfb did not start: ") + Server->errorString();
+        return;
+    }
+    Name = QLatin1Char(':') + number;
+    Dpy = XOpenDisplay(Name.toLatin1().constData());
+    if (!Dpy) {
+        Error = QStringLiteral("cannot open ") + Name;
+        return;
+    }
+    WindowManager = Start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+    // The window manager is up once it announces itself on the root window.
+    const Window root = DefaultRootWindow(Dpy);
+    const QDeadlineTimer deadline(10000);
+    while (CardinalList(Dpy, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty()) {
+        if (deadline.hasExpired()) {
+            Error = QStringLiteral("openbox did not start");
+            return;
+        }
+        Pause(20);
+    }
+}
+
+XSession::~XSession()
+{
+    if (Dpy)
+        XCloseDisplay(Dpy);
+    for (auto *process : { WindowManager.get(), Server.get() }) {
+        if (process && process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(3000))
+                process->kill();
+            process->waitForFinished(3000);
+        }
+    }
+}
+
+std::unique_ptr<QProcess> XSession::Launch(const QString &Program, const QStringList &Arguments)
+{
+    return Start(Program, Arguments);
+}
+
+XWindow XSession::FindWindow(const QString &Title, int TimeoutMs) const
+{
+    const QDeadlineTimer deadline(TimeoutMs);
+    do {
+        for (long w : CardinalList(Dpy, DefaultRootWindow(Dpy), "_NET_CLIENT_LIST", XA_WINDOW)) {
+            if (WindowTitle(Dpy, Window(w)) == Title)
+                return Window(w);
+        }
+        Pause(20);
+    } while (!deadline.hasExpired());
+    return 0;
+}
+
+bool XSession::IsMapped(XWindow W) const
+{
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes(Dpy, W, &attributes) && attributes.map_state == IsViewable;
+}
+
+QRect XSession::ClientRect(XWindow W) const
+{
+    XWindowAttributes attributes {};
+    XGetWindowAttributes(Dpy, W, &attributes);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(Dpy, W, DefaultRootWindow(Dpy), 0, 0, &x, &y, &child);
+    return QRect(x, y, attributes.width, attributes.height);
+}
+
+QRect XSession::FrameRect(XWindow W) const
+{
+    const auto extents = CardinalList(Dpy, W, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    const QRect client = ClientRect(W);
+    if (extents.size() != 4)
+        return client;
+    return client.adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+}
+
+QImage XSession::Grab(XWindow W, const QRect &Area) const
+{
+    XImage *image = XGetImage(Dpy, W, Area.x(), Area.y(), unsigned(Area.width()),
+                              unsigned(Area.height()), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    QImage pixels(Area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < Area.height(); ++y) {
+        for (int x = 0; x < Area.width(); ++x)
+            pixels.setPixel(x, y, QRgb(XGetPixel(image, x, y)) | 0xFF000000u);
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+void XSession::Click(QPoint P) const
+{
+    XTestFakeMotionEvent(Dpy, 0, P.x(), P.y(), CurrentTime);
+    XTestFakeButtonEvent(Dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(Dpy, 1, False, CurrentTime);
+    XFlush(Dpy);
+}
+
+void XSession::Key(const char *KeySym, const char *Modifier) const
+{
+    const KeyCode key = XKeysymToKeycode(Dpy, XStringToKeysym(KeySym));
+    const KeyCode modifier = Modifier ? XKeysymToKeycode(Dpy, XStringToKeysym(Modifier)) : 0;
+    if (modifier)
+        XTestFakeKeyEvent(Dpy, modifier, True, CurrentTime);
+    XTestFakeKeyEvent(Dpy, key, True, CurrentTime);
+    XTestFakeKeyEvent(Dpy, key, False, CurrentTime);
+    if (modifier)
+        XTestFakeKeyEvent(Dpy, modifier, False, CurrentTime);
+    XFlush(Dpy);
+}
+
+void XSession::RequestClose(XWindow W) const
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = W;
+    event.xclient.message_type = XInternAtom(Dpy, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // from a pager or taskbar: the user asked
+    XSendEvent(Dpy, DefaultRootWindow(Dpy), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(Dpy);
+}
+
+void XSession::Resize(XWindow W, QSize Size) const
+{
+    XResizeWindow(Dpy, W, unsigned(Size.width()), unsigned(Size.height()));
+    XFlush(Dpy);
+}
+
+long long CpuTicks(qint64 Pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command name, which may hold spaces, start after its closing ')'.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <memory>
+
+using XDisplay = struct _XDisplay;
+using XWindow = unsigned long;
+
+// A private X server (Xvfb, on a display number it picks itself) with a real window manager
+// (openbox). Everything it starts is stopped when it goes, and dies with the test process.
+class XSession
+{
+public:
+    XSession();
+    ~XSession();
+    XSession(const XSession &) = delete;
+    XSession &operator=(const XSession &) = delete;
+
+    // Empty when the session is up, else what went wrong.
+    QString Error;
+    QString DisplayName() const { return Name; }
+    XDisplay *Display() const { return Dpy; }
+
+    // Starts Program on this display, with the scripted environment of a desktop session.
+    std::unique_ptr<QProcess> Launch(const QString &Program, const QStringList &Arguments = {});
+
+    // The top-level client window titled Title that the window manager manages, or 0 after
+    // TimeoutMs.
+    XWindow FindWindow(const QString &Title, int TimeoutMs = 10000) const;
+    bool IsMapped(XWindow Window) const;
+    // The client area in screen coordinates.
+    QRect ClientRect(XWindow Window) const;
+    // The frame the window manager put around the client, in screen coordinates.
+    QRect FrameRect(XWindow Window) const;
+
+    // Pixels of a part of a window's client area, as the X server holds them.
+    QImage Grab(XWindow Window, const QRect &Area) const;
+
+    // Synthetic input through XTest.
+    void Click(QPoint ScreenPoint) const;
+    void Key(const char *KeySym, const char *Modifier = nullptr) const;
+    // Asks the window manager to close the window, as its close box does.
+    void RequestClose(XWindow Window) const;
+    // Asks the window manager to resize the client area.
+    void Resize(XWindow Window, QSize Size) const;
+
+private:
+    static void KillOnParentDeath();
+    std::unique_ptr<QProcess> Start(const QString &Program, const QStringList &Arguments);
+
+    QString Name;
+    XDisplay *Dpy = nullptr;
+    std::unique_ptr<QProcess> Server;
+    std::unique_ptr<QProcess> WindowManager;
+};
+
+// Processor time (user + system) a process has used so far, in clock ticks.
+long long CpuTicks(qint64 Pid);
