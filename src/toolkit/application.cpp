@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,17 +13,22 @@
 
 TApplication *Application = nullptr;
 
-namespace {
-
-// Routes every error that escapes the dispatch of an event to the application's handling, so
-// that none unwinds into the event loop.
-class CatchingApplication final : public QApplication
+// Delivers every event. An error that escapes a delivery goes to the application's handling, so
+// that none unwinds into the event loop. When a delivery that came straight from the loop returns
+// after termination was requested, the loop is told to leave: a request made inside a wait's
+// dispatch is seen only then, and the waits' own dispatching must not swallow that wake-up.
+class TApplication::EventDelivery final : public QApplication
 {
 public:
     using QApplication::QApplication;
 
     bool notify(QObject *Receiver, QEvent *Event) override
     {
+        ++Depth;
+        const auto leave = qScopeGuard([this] {
+            if (--Depth == 0 && Application->FTerminated && Application->Loop)
+                Application->Loop->quit();
+        });
         try {
             return QApplication::notify(Receiver, Event);
         } catch (...) {
@@ -30,7 +36,12 @@ public:
             return false;
         }
     }
+
+private:
+    int Depth = 0;
 };
+
+namespace {
 
 bool DisplayNamed(int argc, char **argv)
 {
@@ -82,7 +93,7 @@ bool TApplication::Initialize()
     // Qt's plain Unix event dispatcher rather than the GLib one: under GLib, waits nested more than
     // about twenty deep stop receiving posted events, queued calls included.
     qputenv("QT_NO_GLIB", "1");
-    Widgets = std::make_unique<CatchingApplication>(Argc, Argv);
+    Widgets = std::make_unique<EventDelivery>(Argc, Argv);
     return true;
 }
 

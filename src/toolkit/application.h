@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-class QApplication;
 class QEventLoop;
 class TForm;
 
@@ -56,12 +55,14 @@ public:
     void HandleException();
 
 private:
+    class EventDelivery;
+
     void AddForm(std::unique_ptr<TForm> Form);
     void ShowException(const QString &Message);
 
     int &Argc;
     char **Argv;
-    std::unique_ptr<QApplication> Widgets;
+    std::unique_ptr<EventDelivery> Widgets;
     std::vector<std::unique_ptr<TForm>> Forms;
     QEventLoop *Loop = nullptr;
     bool FTerminated = false;
