@@ -32,7 +32,10 @@ class ClosingTest : public QObject
         QTest::mouseClick(fzirbolat->bstart, Qt::LeftButton);
     }
 
-    void PostCloseRequest() { QMetaObject::invokeMethod(fzirbolat, &QWidget::close, Qt::QueuedConnection); }
+    void PostCloseRequest()
+    {
+        QMetaObject::invokeMethod(fzirbolat, &QWidget::close, Qt::QueuedConnection);
+    }
 
 private slots:
     void init()
@@ -47,9 +50,10 @@ private slots:
         QTest::newRow("close request") << std::function<void()>([] { fzirbolat->close(); });
         QTest::newRow("Close button clicked")
             << std::function<void()>([] { QTest::mouseClick(fzirbolat->BitBtn1, Qt::LeftButton); });
-        QTest::newRow("Space on the focused Close button")
-            << std::function<void()>([] { QTest::keyClick(fzirbolat->windowHandle(), Qt::Key_Space); });
-        QTest::newRow("Alt+C") << std::function<void()>([] { QTest::keyClick(fzirbolat->windowHandle(), Qt::Key_C, Qt::AltModifier); });
+        QTest::newRow("Space on the focused Close button") << std::function<void()>(
+            [] { QTest::keyClick(fzirbolat->windowHandle(), Qt::Key_Space); });
+        QTest::newRow("Alt+C") << std::function<void()>(
+            [] { QTest::keyClick(fzirbolat->windowHandle(), Qt::Key_C, Qt::AltModifier); });
     }
 
     void anIdleCloseEndsTheLoop()
@@ -93,7 +97,8 @@ private slots:
                 PostCloseRequest();
             if (shown == QLatin1String("30") && Application->Terminated() && !clicked) {
                 clicked = true;
-                QMetaObject::invokeMethod(fzirbolat->bstart, &QAbstractButton::click, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(fzirbolat->bstart, &QAbstractButton::click,
+                                          Qt::QueuedConnection);
             }
         };
         Run([] { ClickStartOnceShown(); });
@@ -101,7 +106,8 @@ private slots:
 
         QVERIFY(!TimedOut);
         QCOMPARE(recorder.Display,
-                 QStringList(QStringLiteral("  ")) + AllStates().mid(0, 31) + AllStates() + AllStates(31));
+                 QStringList(QStringLiteral("  ")) + AllStates().mid(0, 31) + AllStates()
+                     + AllStates(31));
     }
 };
 

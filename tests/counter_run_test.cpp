@@ -139,12 +139,18 @@ private slots:
         QTest::addColumn<QPoint>("origin");
         QTest::addColumn<QString>("under");
         QTest::addColumn<QString>("over");
-        QTest::newRow("1 over 8") << QPoint(100, 100) << "8" << "1";
-        QTest::newRow("8 over 1") << QPoint(100, 100) << "1" << "8";
-        QTest::newRow("past the right edge") << QPoint(420, 100) << "8" << "3";
-        QTest::newRow("past the bottom edge") << QPoint(100, 300) << "8" << "7";
-        QTest::newRow("above and left of the client area") << QPoint(-10, -20) << "0" << "4";
-        QTest::newRow("wholly outside") << QPoint(600, 500) << "8" << "1";
+        QTest::newRow("1 over 8") << QPoint(100, 100) << "8"
+                                  << "1";
+        QTest::newRow("8 over 1") << QPoint(100, 100) << "1"
+                                  << "8";
+        QTest::newRow("past the right edge") << QPoint(420, 100) << "8"
+                                             << "3";
+        QTest::newRow("past the bottom edge") << QPoint(100, 300) << "8"
+                                              << "7";
+        QTest::newRow("above and left of the client area") << QPoint(-10, -20) << "0"
+                                                           << "4";
+        QTest::newRow("wholly outside") << QPoint(600, 500) << "8"
+                                        << "1";
     }
 
     void textOutFillsItsCellAndClips()
@@ -163,8 +169,9 @@ private slots:
         const QRect visible = cell.intersected(Form->rect());
         if (visible.isEmpty())
             return;
-        const QImage expected
-            = digits.Digit(over.toInt()).copy(visible.translated(-origin)).convertToFormat(QImage::Format_RGB32);
+        const QImage expected = digits.Digit(over.toInt())
+                                    .copy(visible.translated(-origin))
+                                    .convertToFormat(QImage::Format_RGB32);
         const QImage onScreen = Form->screen()
                                     ->grabWindow(Form->winId(), visible.x(), visible.y(),
                                                  visible.width(), visible.height())
@@ -186,7 +193,8 @@ private slots:
             << Q_UINT64_C(0x100000000) - 100 << Q_UINT64_C(1) << Q_UINT64_C(0) << 101;
         QTest::newRow("only the low 32 bits count")
             << Q_UINT64_C(0x7FFFFFFC0) << Q_UINT64_C(1) << Q_UINT64_C(0) << 101;
-        QTest::newRow("coarse 16 ms tick") << Q_UINT64_C(1000) << Q_UINT64_C(16) << Q_UINT64_C(0) << 7;
+        QTest::newRow("coarse 16 ms tick")
+            << Q_UINT64_C(1000) << Q_UINT64_C(16) << Q_UINT64_C(0) << 7;
         QTest::newRow("clock jumps during the dispatch")
             << Q_UINT64_C(5) << Q_UINT64_C(0) << Q_UINT64_C(1000) << 2;
         QTest::newRow("reaching the deadline is not passing it")
@@ -232,7 +240,8 @@ private slots:
         recorder.Display << recorder.Shown();
 
         QCOMPARE(recorder.Display,
-                 QStringList(QStringLiteral("  ")) + AllStates().mid(0, 36) + AllStates() + AllStates(36));
+                 QStringList(QStringLiteral("  ")) + AllStates().mid(0, 36) + AllStates()
+                     + AllStates(36));
     }
 
     void nestingStopsAtItsBound_data()
@@ -275,7 +284,9 @@ private slots:
     void anErrorInAHandlerDuringAWaitIsReportedAndTheRunGoesOn()
     {
         QStringList reported;
-        Application->OnException = [&](const QString &message) { reported << message; };
+        Application->OnException = [&](const QString &message) {
+            reported << message;
+        };
         QObject thrower;
         RunRecorder recorder(*Form);
         recorder.OnSample = [&](const QString &shown) {
@@ -295,7 +306,9 @@ private slots:
     void anErrorInAClickHandlerIsReportedWhereTheClickWasDelivered()
     {
         QStringList reported;
-        Application->OnException = [&](const QString &message) { reported << message; };
+        Application->OnException = [&](const QString &message) {
+            reported << message;
+        };
         TButton button;
         connect(&button, &TButton::OnClick, [](QObject *) { throw std::logic_error("kaputt"); });
         button.click();

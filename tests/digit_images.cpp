@@ -26,8 +26,7 @@ bool Matches(const QImage &A, const QImage &B, int Tolerance)
 } // namespace
 
 DigitImages::DigitImages(const QColor &Background)
-    : DigitFont(QStringLiteral("Arial"))
-    , Background(Background)
+    : DigitFont(QStringLiteral("Arial")), Background(Background)
 {
     DigitFont.setPixelSize(40);
     const QFontMetrics metrics(DigitFont);

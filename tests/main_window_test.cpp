@@ -79,7 +79,8 @@ private slots:
     void resizingMovesNoControl()
     {
         QFETCH(QSize, size);
-        const QList<QWidget *> controls { fzirbolat->BitBtn1, fzirbolat->bstart, fzirbolat->Label1 };
+        const QList<QWidget *> controls { fzirbolat->BitBtn1, fzirbolat->bstart,
+                                          fzirbolat->Label1 };
         QList<QRect> before;
         for (QWidget *control : controls)
             before << control->geometry();

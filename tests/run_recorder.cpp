@@ -12,12 +12,14 @@ const QEvent::Type ProbeEvent = QEvent::Type(QEvent::registerEventType());
 }
 
 RunRecorder::RunRecorder(QWidget &Window, std::uint64_t JumpPerDispatch)
-    : Window(Window)
-    , Digits(Window.palette().color(QPalette::Window))
-    , JumpPerDispatch(JumpPerDispatch)
+    : Window(Window),
+      Digits(Window.palette().color(QPalette::Window)),
+      JumpPerDispatch(JumpPerDispatch)
 {
     Window.installEventFilter(this);
-    FakeTick::OnRead = [this](std::uint64_t Tick) { TickRead(Tick); };
+    FakeTick::OnRead = [this](std::uint64_t Tick) {
+        TickRead(Tick);
+    };
 }
 
 RunRecorder::~RunRecorder()

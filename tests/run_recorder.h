@@ -13,8 +13,8 @@ class QWidget;
 
 // Watches a window while its counter runs on the scripted clock. It records every tick read,
 // every dispatch of pending events (a probe event, posted at a read when none is pending, shows
-// when the next dispatch happens) and every paint of the window, in order. At the first tick read after
-// something was painted it reads what the two digit cells show on screen.
+// when the next dispatch happens) and every paint of the window, in order. At the first tick read
+// after something was painted it reads what the two digit cells show on screen.
 class RunRecorder : public QObject
 {
 public:

@@ -49,7 +49,8 @@ bool DisplayNamed(int argc, char **argv)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             return true;
     }
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+    return !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
@@ -66,9 +67,7 @@ QString MessageOf(const std::exception_ptr &Error)
 
 } // namespace
 
-TApplication::TApplication(int &argc, char **argv)
-    : Argc(argc)
-    , Argv(argv)
+TApplication::TApplication(int &argc, char **argv) : Argc(argc), Argv(argv)
 {
     Application = this;
 }

@@ -25,8 +25,7 @@ public:
 
     // Creates a form, stores it in Reference before building it from its design, and takes
     // ownership of it. The form stays hidden until Run.
-    template<class TFormClass>
-    void CreateForm(TFormClass *&Reference)
+    template<class TFormClass> void CreateForm(TFormClass *&Reference)
     {
         auto form = std::make_unique<TFormClass>();
         Reference = form.get();

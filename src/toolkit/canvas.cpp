@@ -15,8 +15,7 @@ QColor Resolve(TColor Color, const QColor &Default)
 
 } // namespace
 
-TCanvas::TCanvas(QWidget &Surface)
-    : Surface(Surface)
+TCanvas::TCanvas(QWidget &Surface) : Surface(Surface)
 {
     Font.Name = Surface.font().family();
     Font.Size = Surface.font().pointSize();

@@ -37,7 +37,8 @@ public:
     TBrush Brush;
 
     // Draws Text with the top-left corner of its cell at client point (X, Y): the cell is filled
-    // with the brush colour, the glyphs drawn in the font colour. It is on screen when this returns.
+    // with the brush colour, the glyphs drawn in the font colour. It is on screen when this
+    // returns.
     void TextOut(int X, int Y, const QString &Text);
 
     // Called by the surface's paint event; paints the text that TextOut is putting on screen.

@@ -5,8 +5,7 @@
 #include <QCoreApplication>
 #include <QStyle>
 
-TButton::TButton(QWidget *Parent)
-    : QPushButton(Parent)
+TButton::TButton(QWidget *Parent) : QPushButton(Parent)
 {
     connect(this, &QAbstractButton::clicked, this, [this] {
         try {

@@ -4,10 +4,7 @@
 
 #include <QCloseEvent>
 
-TForm::TForm(QWidget *Parent)
-    : QWidget(Parent)
-{
-}
+TForm::TForm(QWidget *Parent) : QWidget(Parent) { }
 
 void TForm::paintEvent(QPaintEvent *)
 {

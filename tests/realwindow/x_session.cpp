@@ -13,6 +13,12 @@
 
 namespace {
 
+// The program's window may go at any moment: a request on it then fails, which is not fatal here.
+int IgnoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 void Pause(int Ms)
 {
     QThread::msleep(std::uint64_t(Ms));
@@ -27,8 +33,8 @@ QString WindowTitle(Display *Dpy, Window W)
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
     QString title;
-    if (XGetWindowProperty(Dpy, W, netWmName, 0, 1024, False, utf8, &type, &format, &count,
-                           &after, &data)
+    if (XGetWindowProperty(Dpy, W, netWmName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                           &data)
             == Success
         && data) {
         title = QString::fromUtf8(reinterpret_cast<const char *>(data), int(count));
@@ -87,9 +93,8 @@ XSession::XSession()
     }
     Server = Start(QStringLiteral("Xvfb"),
                    { QStringLiteral("-displayfd"), QString::number(pipeFds[1]),
-                     QStringLiteral("-screen"), QStringLiteral("0"),
-                     QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                     QStringLiteral("tcp") });
+                     QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                     QStringLiteral("-nolisten"), QStringLiteral("tcp") });
     // Only Xvfb keeps the write end open now: if it dies before writing, the read sees the end.
     ::close(pipeFds[1]);
     QString number;
@@ -102,6 +107,7 @@ XSession::XSession()
         return;
     }
     Name = QLatin1Char(':') + number;
+    XSetErrorHandler(&IgnoreXError);
     Dpy = XOpenDisplay(Name.toLatin1().constData());
     if (!Dpy) {
         Error = QStringLiteral("cannot open ") + Name;
