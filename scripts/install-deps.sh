@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   fonts-liberation2
   xvfb openbox libx11-dev libxtst-dev x11-utils
+  clang-tidy libbenchmark-dev
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include "test_main.h"
 #include "uzirbolat.h"
 
+#include <QRandomGenerator>
 #include <QTimer>
 
 class ClosingTest : public QObject
@@ -108,6 +109,55 @@ private slots:
         QCOMPARE(recorder.Display,
                  QStringList(QStringLiteral("  ")) + AllStates().mid(0, 31) + AllStates()
                      + AllStates(31));
+    }
+
+    // One seeded trial: Start clicks and a close request at random states of nested runs. The loop
+    // must end, and only after every run has drawn all of its states.
+    void aCloseAtARandomMomentWaitsForEveryRun()
+    {
+        const auto seed = quint32(qEnvironmentVariableIntValue("ZIRBOLAT_SEED"));
+        qInfo("seed %u", seed);
+        QRandomGenerator random(seed);
+        const int clicks = random.bounded(5);
+        QList<int> clickAt; // sample numbers
+        for (int i = 0; i < clicks; ++i)
+            clickAt << 1 + random.bounded(100 * (i + 1));
+        const int closeAt = 1 + random.bounded(100 * (clicks + 1));
+
+        RunRecorder recorder(*fzirbolat);
+        int sample = 0;
+        int clicked = 0;
+        bool closed = false;
+        recorder.OnSample = [&](const QString &) {
+            ++sample;
+            if (sample == closeAt) {
+                PostCloseRequest();
+                closed = true;
+            }
+            for (int at : clickAt) {
+                if (sample == at) {
+                    ++clicked;
+                    QMetaObject::invokeMethod(fzirbolat->bstart, &QAbstractButton::click,
+                                              Qt::QueuedConnection);
+                }
+            }
+        };
+        Run([] { ClickStartOnceShown(); });
+        recorder.Display << recorder.Shown();
+
+        QVERIFY(!TimedOut);
+        QVERIFY(closed);
+        QVERIFY(Application->Terminated());
+        // Paints from the first tick read on: the window's own first paint comes before it.
+        const auto firstRead
+            = std::find_if(recorder.Timeline.begin(), recorder.Timeline.end(),
+                           [](const auto &step) { return step.What == RunRecorder::Step::Read; });
+        const int paints
+            = int(std::count_if(firstRead, recorder.Timeline.end(), [](const auto &step) {
+                  return step.What == RunRecorder::Step::Paint;
+              }));
+        QCOMPARE(paints, 200 * (1 + clicked));
+        QCOMPARE(recorder.Display.last(), QStringLiteral("99"));
     }
 };
 

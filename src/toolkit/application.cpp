@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <cstdio>
 #include <cstdlib>
@@ -134,13 +135,18 @@ void TApplication::HandleException()
         ShowException(message);
 }
 
-void TApplication::ShowException(const QString &Message)
+void TApplication::ShowException(const QString &Message) const
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Zirbolat"), Message,
-                    QMessageBox::Ignore | QMessageBox::Abort, MainForm());
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Zirbolat – Error"), Message,
+                    QMessageBox::NoButton, MainForm());
     box.setInformativeText(QStringLiteral("Ignore goes on; Abort ends the program at once."));
-    box.setDefaultButton(QMessageBox::Ignore);
-    if (box.exec() == QMessageBox::Abort) {
+    QPushButton *goOn = box.addButton(QStringLiteral("&Ignore"), QMessageBox::AcceptRole);
+    QPushButton *end = box.addButton(QStringLiteral("&Abort"), QMessageBox::DestructiveRole);
+    // Enter and Escape go on: only a deliberate choice ends the program.
+    box.setDefaultButton(goOn);
+    box.setEscapeButton(goOn);
+    box.exec();
+    if (box.clickedButton() == end) {
         std::fflush(nullptr);
         std::_Exit(0);
     }

@@ -57,7 +57,7 @@ private:
     class EventDelivery;
 
     void AddForm(std::unique_ptr<TForm> Form);
-    void ShowException(const QString &Message);
+    void ShowException(const QString &Message) const;
 
     int &Argc;
     char **Argv;

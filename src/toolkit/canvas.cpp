@@ -10,7 +10,7 @@ QColor Resolve(TColor Color, const QColor &Default)
 {
     if (Color == clDefault)
         return Default;
-    return QColor(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF));
+    return { int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF) };
 }
 
 } // namespace

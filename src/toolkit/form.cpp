@@ -6,7 +6,7 @@
 
 TForm::TForm(QWidget *Parent) : QWidget(Parent) { }
 
-void TForm::paintEvent(QPaintEvent *)
+void TForm::paintEvent(QPaintEvent * /*Event*/)
 {
     // The background comes from Qt; only text being drawn right now is painted on it.
     Canvas.PaintPendingText();

@@ -14,7 +14,7 @@
 namespace {
 
 // The program's window may go at any moment: a request on it then fails, which is not fatal here.
-int IgnoreXError(Display *, XErrorEvent *)
+int IgnoreXError(Display * /*Dpy*/, XErrorEvent * /*Error*/)
 {
     return 0;
 }
@@ -24,41 +24,37 @@ void Pause(int Ms)
     QThread::msleep(std::uint64_t(Ms));
 }
 
-QString WindowTitle(Display *Dpy, Window W)
+// A window property's items, each of Size bytes.
+QByteArray Property(Display *Dpy, Window W, const char *Name, Atom Type, int Size)
 {
-    const Atom netWmName = XInternAtom(Dpy, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(Dpy, "UTF8_STRING", False);
-    Atom type = 0;
+    Atom actualType = 0;
     int format = 0;
-    unsigned long count = 0, after = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
     unsigned char *data = nullptr;
-    QString title;
-    if (XGetWindowProperty(Dpy, W, netWmName, 0, 1024, False, utf8, &type, &format, &count, &after,
-                           &data)
-            == Success
-        && data) {
-        title = QString::fromUtf8(reinterpret_cast<const char *>(data), int(count));
-        XFree(data);
-    }
-    return title;
-}
-
-std::vector<long> CardinalList(Display *Dpy, Window W, const char *Property, Atom Type)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    std::vector<long> values;
-    if (XGetWindowProperty(Dpy, W, XInternAtom(Dpy, Property, False), 0, 4096, False, Type, &type,
+    QByteArray items;
+    if (XGetWindowProperty(Dpy, W, XInternAtom(Dpy, Name, False), 0, 4096, False, Type, &actualType,
                            &format, &count, &after, &data)
             == Success
         && data) {
-        const auto *longs = reinterpret_cast<const long *>(data);
-        values.assign(longs, longs + count);
+        items = QByteArray(reinterpret_cast<const char *>(data), qsizetype(count) * Size);
         XFree(data);
     }
-    return values;
+    return items;
+}
+
+QString WindowTitle(Display *Dpy, Window W)
+{
+    return QString::fromUtf8(
+        Property(Dpy, W, "_NET_WM_NAME", XInternAtom(Dpy, "UTF8_STRING", False), 1));
+}
+
+// A property of 32-bit items, which Xlib hands over as longs.
+std::vector<long> CardinalList(Display *Dpy, Window W, const char *Name, Atom Type)
+{
+    const QByteArray items = Property(Dpy, W, Name, Type, sizeof(long));
+    const auto *longs = reinterpret_cast<const long *>(items.constData());
+    return { longs, longs + items.size() / qsizetype(sizeof(long)) };
 }
 
 } // namespace
@@ -68,7 +64,8 @@ void XSession::KillOnParentDeath()
     prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
 
-std::unique_ptr<QProcess> XSession::Start(const QString &Program, const QStringList &Arguments)
+std::unique_ptr<QProcess> XSession::Launch(const QString &Program,
+                                           const QStringList &Arguments) const
 {
     auto process = std::make_unique<QProcess>();
     process->setChildProcessModifier(&XSession::KillOnParentDeath);
@@ -91,10 +88,11 @@ XSession::XSession()
         Error = QStringLiteral("pipe failed");
         return;
     }
-    Server = Start(QStringLiteral("Xvfb"),
-                   { QStringLiteral("-displayfd"), QString::number(pipeFds[1]),
-                     QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                     QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+    Server
+        = Launch(QStringLiteral("Xvfb"),
+                 { QStringLiteral("-displayfd"), QString::number(pipeFds[1]),
+                   QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                   QStringLiteral("-nolisten"), QStringLiteral("tcp") });
     // Only Xvfb keeps the write end open now: if it dies before writing, the read sees the end.
     ::close(pipeFds[1]);
     QString number;
@@ -113,7 +111,7 @@ XSession::XSession()
         Error = QStringLiteral("cannot open ") + Name;
         return;
     }
-    WindowManager = Start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+    WindowManager = Launch(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
     // The window manager is up once it announces itself on the root window.
     const Window root = DefaultRootWindow(Dpy);
     const QDeadlineTimer deadline(10000);
@@ -140,11 +138,6 @@ XSession::~XSession()
     }
 }
 
-std::unique_ptr<QProcess> XSession::Launch(const QString &Program, const QStringList &Arguments)
-{
-    return Start(Program, Arguments);
-}
-
 XWindow XSession::FindWindow(const QString &Title, int TimeoutMs) const
 {
     const QDeadlineTimer deadline(TimeoutMs);
@@ -168,10 +161,11 @@ QRect XSession::ClientRect(XWindow W) const
 {
     XWindowAttributes attributes {};
     XGetWindowAttributes(Dpy, W, &attributes);
-    int x = 0, y = 0;
+    int x = 0;
+    int y = 0;
     Window child = 0;
     XTranslateCoordinates(Dpy, W, DefaultRootWindow(Dpy), 0, 0, &x, &y, &child);
-    return QRect(x, y, attributes.width, attributes.height);
+    return { x, y, attributes.width, attributes.height };
 }
 
 QRect XSession::FrameRect(XWindow W) const
@@ -198,9 +192,9 @@ QImage XSession::Grab(XWindow W, const QRect &Area) const
     return pixels;
 }
 
-void XSession::Click(QPoint P) const
+void XSession::Click(QPoint ScreenPoint) const
 {
-    XTestFakeMotionEvent(Dpy, 0, P.x(), P.y(), CurrentTime);
+    XTestFakeMotionEvent(Dpy, 0, ScreenPoint.x(), ScreenPoint.y(), CurrentTime);
     XTestFakeButtonEvent(Dpy, 1, True, CurrentTime);
     XTestFakeButtonEvent(Dpy, 1, False, CurrentTime);
     XFlush(Dpy);
@@ -248,4 +242,17 @@ long long CpuTicks(qint64 Pid)
     const QByteArray line = stat.readAll();
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+long long StatusKiB(qint64 Pid, const char *Field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(Pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(Field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
 }

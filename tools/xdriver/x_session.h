@@ -7,7 +7,7 @@
 #include <QString>
 #include <memory>
 
-using XDisplay = struct _XDisplay;
+using XDisplay = struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name
 using XWindow = unsigned long;
 
 // A private X server (Xvfb, on a display number it picks itself) with a real window manager
@@ -25,8 +25,9 @@ public:
     QString DisplayName() const { return Name; }
     XDisplay *Display() const { return Dpy; }
 
-    // Starts Program on this display, with the scripted environment of a desktop session.
-    std::unique_ptr<QProcess> Launch(const QString &Program, const QStringList &Arguments = {});
+    // Starts Program on this display. It dies with the process that started it.
+    std::unique_ptr<QProcess> Launch(const QString &Program,
+                                     const QStringList &Arguments = {}) const;
 
     // The top-level client window titled Title that the window manager manages, or 0 after
     // TimeoutMs.
@@ -50,7 +51,6 @@ public:
 
 private:
     static void KillOnParentDeath();
-    std::unique_ptr<QProcess> Start(const QString &Program, const QStringList &Arguments);
 
     QString Name;
     XDisplay *Dpy = nullptr;
@@ -60,3 +60,5 @@ private:
 
 // Processor time (user + system) a process has used so far, in clock ticks.
 long long CpuTicks(qint64 Pid);
+// A size in KiB from a process's status, such as "VmRSS", "VmHWM" or "VmStk"; -1 if unknown.
+long long StatusKiB(qint64 Pid, const char *Field);

@@ -1,0 +1,173 @@
+// Faults a user can provoke in the real window: a storm of Start clicks, closing at random moments
+// of nested runs, an error in a handler, and a run across the wrap of the 32-bit tick. Test builds
+// of the program replace its tick source (faster, or just below the wrap) or add a failing
+// handler; everything else is the shipped program.
+
+#include "real_window_main.h"
+#include "running_program.h"
+#include "x_session.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
+
+namespace {
+
+// Waits until the program has stopped using the processor, which a run keeps busy.
+bool WaitUntilIdle(qint64 Pid, int TimeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    long long before = CpuTicks(Pid);
+    while (clock.elapsed() < TimeoutMs) {
+        QThread::msleep(500);
+        const long long now = CpuTicks(Pid);
+        if (now - before <= 2)
+            return true;
+        before = now;
+    }
+    return false;
+}
+
+} // namespace
+
+class StressTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<XSession> Session;
+
+private slots:
+    void initTestCase()
+    {
+        Session = std::make_unique<XSession>();
+        QVERIFY2(Session->Error.isEmpty(), qPrintable(Session->Error));
+    }
+
+    void cleanupTestCase() { Session.reset(); }
+
+    void aStormOfStartClicksIsHarmless()
+    {
+        RunningProgram program(*Session, QStringLiteral(ZIRBOLAT_FAST));
+        QVERIFY(program.HasWindow());
+        const qint64 pid = program.Process().processId();
+        program.ClickStart();
+        QVERIFY(program.WaitUntilShown(QStringLiteral("99"), 5000));
+        QVERIFY(WaitUntilIdle(pid, 5000));
+        const long long residentBefore = StatusKiB(pid, "VmRSS");
+        const long long stackBefore = StatusKiB(pid, "VmStk");
+
+        program.ClickStart();
+        for (int i = 0; i < 500; ++i)
+            program.ClickStart();
+        // Nested runs beyond the bound are refused, so the storm ends within a bounded number
+        // of runs of 0.2 s each.
+        QVERIFY(WaitUntilIdle(pid, 60000));
+        QVERIFY(program.WaitUntilShown(QStringLiteral("99"), 1000));
+
+        const long long residentAfter = StatusKiB(pid, "VmRSS");
+        const long long stackAfter = StatusKiB(pid, "VmStk");
+        qInfo("resident %lld -> %lld KiB, stack %lld -> %lld KiB", residentBefore, residentAfter,
+              stackBefore, stackAfter);
+        QVERIFY2(
+            residentAfter - residentBefore <= 1024,
+            qPrintable(QStringLiteral("%1 KiB -> %2 KiB").arg(residentBefore).arg(residentAfter)));
+        // The deepest nesting stays within a quarter of the 1 MiB that Windows gives a stack.
+        QVERIFY2(
+            stackAfter - stackBefore < 256,
+            qPrintable(QStringLiteral("stack %1 KiB -> %2 KiB").arg(stackBefore).arg(stackAfter)));
+
+        // The window still repaints and its buttons still answer.
+        Session->Resize(program.Id(), { 440, 330 });
+        QThread::msleep(300);
+        QCOMPARE(program.Shown(), QStringLiteral("  "));
+        program.ClickStart();
+        QVERIFY(program.WaitUntilShown(QStringLiteral("99"), 5000));
+        program.ClickCloseButton();
+        QVERIFY(program.EndedWithZero(3000));
+    }
+
+    void closingAtRandomMomentsOfNestedRunsEndsTheProgramAfterThem()
+    {
+        const quint32 seed = qEnvironmentVariableIsSet("ZIRBOLAT_SEED")
+            ? quint32(qEnvironmentVariableIntValue("ZIRBOLAT_SEED"))
+            : QRandomGenerator::global()->generate();
+        qInfo("seed %u (set ZIRBOLAT_SEED to repeat)", seed);
+        QRandomGenerator random(seed);
+        for (int trial = 0; trial < 3; ++trial) {
+            RunningProgram program(*Session, QStringLiteral(ZIRBOLAT_FAST));
+            QVERIFY(program.HasWindow());
+            QElapsedTimer clock;
+            clock.start();
+            program.ClickStart();
+            const int extraClicks = random.bounded(3);
+            for (int i = 0; i < extraClicks; ++i) {
+                QThread::msleep(random.bounded(100));
+                program.ClickStart();
+            }
+            QThread::msleep(random.bounded(150));
+            Session->Click(program.CloseBox());
+            QVERIFY(program.EndedWithZero(15000));
+            // Not before the first run (100 waits of 2 ms each on this clock) has ended.
+            QVERIFY2(clock.elapsed() >= 200, qPrintable(QString::number(clock.elapsed())));
+        }
+    }
+
+    void anErrorInAHandlerShowsTheErrorBox_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("go on") << true;
+        QTest::newRow("end the program") << false;
+    }
+
+    void anErrorInAHandlerShowsTheErrorBox()
+    {
+        QFETCH(bool, goOn);
+        RunningProgram program(*Session, QStringLiteral(ZIRBOLAT_FAULTY));
+        QVERIFY(program.HasWindow());
+        program.ClickStart();
+        QVERIFY(program.WaitUntilShown(QStringLiteral("10"), 5000));
+        Session->Key("F9");
+        QVERIFY(Session->FindWindow(QStringLiteral("Zirbolat – Error"), 5000));
+
+        // The open box holds the run at its state.
+        const QString held = program.Shown();
+        QThread::msleep(1000);
+        QCOMPARE(program.Shown(), held);
+
+        if (goOn) {
+            Session->Key("Return");
+            QVERIFY(program.WaitUntilShown(QStringLiteral("99"), 15000));
+            Session->RequestClose(program.Id());
+            QVERIFY(program.EndedWithZero(3000));
+        } else {
+            Session->Key("a", "Alt_L");
+            QVERIFY(program.EndedWithZero(3000));
+        }
+    }
+
+    void aRunAcrossTheWrapOfTheTickKeepsItsPace()
+    {
+        RunningProgram program(*Session, QStringLiteral(ZIRBOLAT_NEAR_WRAP));
+        QVERIFY(program.HasWindow());
+        program.ClickStart();
+        QElapsedTimer clock;
+        clock.start();
+        QStringList seen;
+        while (clock.elapsed() < 15000 && (seen.isEmpty() || seen.last() != QLatin1String("99"))) {
+            const QString shown = program.Shown();
+            if (shown.trimmed().size() == 2 && (seen.isEmpty() || seen.last() != shown))
+                seen << shown;
+            QThread::msleep(10);
+        }
+        const QString trace = seen.join(QLatin1Char(' '));
+        QVERIFY2(!seen.isEmpty() && seen.last() == QLatin1String("99"), qPrintable(trace));
+        for (int i = 1; i < seen.size(); ++i)
+            QVERIFY2(seen[i].toInt() > seen[i - 1].toInt(), qPrintable(trace));
+        // The tick wraps 3 s into the run; every wait still lasts over 100 ms.
+        QVERIFY2(clock.elapsed() >= 10000, qPrintable(QString::number(clock.elapsed())));
+    }
+};
+
+REAL_WINDOW_TEST_MAIN(StressTest)
+#include "stress_test.moc"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "digit_images.h"
+#include "x_session.h"
+
+#include <QPoint>
+#include <QProcess>
+#include <memory>
+
+// The built program running in an X session: its window, what it shows and what a user does to
+// it. A program still running when this goes is killed.
+class RunningProgram
+{
+public:
+    // Starts Executable and waits until its window is on screen and painted.
+    RunningProgram(const XSession &Session, const QString &Executable);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram &) = delete;
+    RunningProgram &operator=(const RunningProgram &) = delete;
+
+    bool HasWindow() const { return Window != 0; }
+    QProcess &Process() { return *Proc; }
+    XWindow Id() const { return Window; }
+
+    QPoint ClientPoint(QPoint Point) const;
+    void ClickStart() const;
+    void ClickCloseButton() const;
+    // The close box at the right end of the title bar that the window manager draws.
+    QPoint CloseBox() const;
+
+    // The two digit cells as the server holds them: "35", "  " for background, '?' for anything
+    // else (a window that is gone, or a state caught between its two digits).
+    QString Shown() const;
+    // Polls until the cells show State; false after TimeoutMs.
+    bool WaitUntilShown(const QString &State, int TimeoutMs) const;
+
+    // True once the program has ended by itself, with status 0, within TimeoutMs.
+    bool EndedWithZero(int TimeoutMs);
+
+private:
+    const XSession &Session;
+    std::unique_ptr<QProcess> Proc;
+    XWindow Window = 0;
+    std::unique_ptr<DigitImages> Digits;
+};
