@@ -3,7 +3,7 @@
 #include "application.h"
 
 #include <QCoreApplication>
-#include <QStyle>
+#include <QIcon>
 
 TButton::TButton(QWidget *Parent) : QPushButton(Parent)
 {
@@ -21,6 +21,24 @@ void TButton::Click()
     emit OnClick(this);
 }
 
+namespace {
+
+// Qt's own stock Close image, the one its styles fall back to. Taken straight from Qt's resources:
+// asking the style for it first searches the desktop's icon themes, which costs about a tenth
+// of the program's start-up.
+QIcon StockCloseIcon()
+{
+    QIcon icon;
+    for (const int size : { 16, 32, 128 }) {
+        icon.addFile(
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-close-%1.png")
+                .arg(size));
+    }
+    return icon;
+}
+
+} // namespace
+
 void TBitBtn::setKind(TBitBtnKind Kind)
 {
     FKind = Kind;
@@ -37,7 +55,7 @@ void TBitBtn::ApplyKind()
 {
     if (FKind != bkClose)
         return;
-    setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton, nullptr, this));
+    setIcon(StockCloseIcon());
     if (FDefaultCaption) {
         // The caption Qt's own dialog buttons carry for Close, translated where Qt is.
         setText(QCoreApplication::translate("QPlatformTheme", "&Close"));

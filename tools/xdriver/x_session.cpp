@@ -138,7 +138,7 @@ XSession::~XSession()
     }
 }
 
-XWindow XSession::FindWindow(const QString &Title, int TimeoutMs) const
+XWindow XSession::FindWindow(const QString &Title, int TimeoutMs, int PollMs) const
 {
     const QDeadlineTimer deadline(TimeoutMs);
     do {
@@ -146,7 +146,7 @@ XWindow XSession::FindWindow(const QString &Title, int TimeoutMs) const
             if (WindowTitle(Dpy, Window(w)) == Title)
                 return Window(w);
         }
-        Pause(20);
+        Pause(PollMs);
     } while (!deadline.hasExpired());
     return 0;
 }

@@ -30,8 +30,8 @@ public:
                                      const QStringList &Arguments = {}) const;
 
     // The top-level client window titled Title that the window manager manages, or 0 after
-    // TimeoutMs.
-    XWindow FindWindow(const QString &Title, int TimeoutMs = 10000) const;
+    // TimeoutMs; looked for every PollMs.
+    XWindow FindWindow(const QString &Title, int TimeoutMs = 10000, int PollMs = 20) const;
     bool IsMapped(XWindow Window) const;
     // The client area in screen coordinates.
     QRect ClientRect(XWindow Window) const;

@@ -1,0 +1,38 @@
+// Times single TextOut calls on the main window, on whichever platform Qt is given, and prints
+// "median p99" in microseconds.
+#include "toolkit/application.h"
+#include "uzirbolat.h"
+
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char *argv[])
+{
+    TApplication application(argc, argv);
+    if (!Application->Initialize())
+        return 1;
+    Application->CreateForm(fzirbolat);
+    fzirbolat->show();
+    if (!QTest::qWaitForWindowExposed(fzirbolat))
+        return 1;
+    fzirbolat->Canvas.Font.Name = QStringLiteral("ARIAL");
+    fzirbolat->Canvas.Font.Size = 30;
+    fzirbolat->Canvas.Font.Color = 255;
+
+    const QString digits[] = { QStringLiteral("3"), QStringLiteral("8") };
+    std::vector<double> micros;
+    for (int i = 0; i < 3200; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        fzirbolat->Canvas.TextOut(100, 100, digits[i % 2]);
+        const auto end = std::chrono::steady_clock::now();
+        if (i >= 200) // warm-up
+            micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+        Application->ProcessMessages();
+    }
+    std::sort(micros.begin(), micros.end());
+    std::printf("%.1f %.1f\n", micros[micros.size() / 2], micros[micros.size() * 99 / 100]);
+    return 0;
+}

@@ -1,0 +1,218 @@
+// Measures Zirbolat against the floor the toolkit sets and prints one table. Each figure is a
+// median over repeated runs after a warm-up; comparisons are paired run by run.
+#include "running_program.h"
+#include "x_session.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const QString Zirbolat = QStringLiteral(ZIRBOLAT_EXECUTABLE);
+const QString Floor = QStringLiteral(MINIMAL_LABEL_EXECUTABLE);
+
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    return Values.empty() ? 0 : Values[Values.size() / 2];
+}
+
+struct Row
+{
+    QString Measure, Ours, Floor, Ratio, Goal;
+    bool Met;
+};
+
+struct StartupSample
+{
+    double Ms = 0;
+    double PeakMiB = 0;
+};
+
+// From process start to the heading painted on the X server; and the peak resident memory.
+StartupSample MeasureStartup(const XSession &Session, const QString &Executable,
+                             const QString &Title)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const auto process = Session.Launch(Executable);
+    const XWindow window = Session.FindWindow(Title, 10000, 1);
+    StartupSample sample;
+    const auto painted = [&] {
+        const QImage heading = Session.Grab(window, QRect(34, 16, 313, 24));
+        for (int y = 0; y < heading.height(); ++y) {
+            for (int x = 0; x < heading.width(); ++x) {
+                if (qGray(heading.pixel(x, y)) < 100)
+                    return true;
+            }
+        }
+        return false;
+    };
+    while (window && !painted() && clock.elapsed() < 10000)
+        QThread::usleep(500);
+    sample.Ms = double(clock.nsecsElapsed()) / 1e6;
+    QThread::msleep(300);
+    sample.PeakMiB = double(StatusKiB(process->processId(), "VmHWM")) / 1024.0;
+    process->kill();
+    process->waitForFinished(3000);
+    return sample;
+}
+
+// Runs a helper program to its end and returns what it printed.
+QByteArray Output(const XSession &Session, const QString &Executable, const QStringList &Arguments)
+{
+    const auto process = Session.Launch(Executable, Arguments);
+    process->waitForFinished(120000);
+    return process->readAllStandardOutput();
+}
+
+QString Fixed(double Value, int Decimals)
+{
+    return QString::number(Value, 'f', Decimals);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    const XSession session;
+    if (!session.Error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(session.Error));
+        return 1;
+    }
+    // Arguments choose measures (startup, run, textout, idle, cpu); none means all.
+    const QStringList chosen = QCoreApplication::arguments().mid(1);
+    const auto wanted = [&](const char *Measure) {
+        return chosen.isEmpty() || chosen.contains(QLatin1String(Measure));
+    };
+    std::vector<Row> rows;
+    const auto progress = [](const char *What) {
+        std::fprintf(stderr, "measuring %s...\n", What);
+    };
+
+    if (wanted("startup")) {
+        progress("start-up and memory (2 warm-up + 21 paired runs)");
+        std::vector<double> ours, floor, ratios, oursMiB, floorMiB, extraMiB;
+        for (int run = 0; run < 23; ++run) {
+            const StartupSample z = MeasureStartup(session, Zirbolat, QStringLiteral("Zirbolat"));
+            const StartupSample f
+                = MeasureStartup(session, Floor, QStringLiteral("Zirbolat floor"));
+            if (run < 2)
+                continue;
+            ours.push_back(z.Ms);
+            floor.push_back(f.Ms);
+            ratios.push_back(z.Ms / f.Ms);
+            oursMiB.push_back(z.PeakMiB);
+            floorMiB.push_back(f.PeakMiB);
+            extraMiB.push_back(z.PeakMiB - f.PeakMiB);
+        }
+        rows.push_back({ "start-up to first painted frame, ms", Fixed(Median(ours), 1),
+                         Fixed(Median(floor), 1), Fixed(Median(ratios), 3), "ratio <= 1.05",
+                         Median(ratios) <= 1.05 });
+        rows.push_back({ "peak resident memory, MiB", Fixed(Median(oursMiB), 1),
+                         Fixed(Median(floorMiB), 1), "+" + Fixed(Median(extraMiB), 2) + " MiB",
+                         "<= +3 MiB", Median(extraMiB) <= 3 });
+    }
+
+    if (wanted("run")) {
+        progress("run length (3 runs of about 10 s)");
+        std::vector<double> runs;
+        for (int run = 0; run < 3; ++run) {
+            const RunningProgram program(session, Zirbolat);
+            QElapsedTimer clock;
+            clock.start();
+            program.ClickStart();
+            while (program.Shown() != QLatin1String("99") && clock.elapsed() < 20000)
+                QThread::usleep(500);
+            runs.push_back(double(clock.nsecsElapsed()) / 1e9);
+        }
+        // A wait ends on the first tick read more than 100 ticks after the one it began with, and
+        // the
+        // next wait begins with that tick: on a 1 ms tick, 100 chained waits span 100 x 101 ms.
+        const double runFloor = 100 * 0.101;
+        rows.push_back({ "run length, Start click to 9 9, s", Fixed(Median(runs), 3),
+                         Fixed(runFloor, 3), Fixed(Median(runs) / runFloor, 4), "<= 10.10 s",
+                         Median(runs) <= 10.10 });
+    }
+
+    if (wanted("textout")) {
+        progress("TextOut");
+        for (const bool onX : { true, false }) {
+            const QStringList arguments
+                = onX ? QStringList() : QStringList { "-platform", "offscreen" };
+            const QList<QByteArray> figures
+                = Output(session, QStringLiteral(TEXTOUT_BENCH_EXECUTABLE), arguments)
+                      .trimmed()
+                      .split(' ');
+            const double median = figures.value(0).toDouble();
+            const double p99 = figures.value(1).toDouble();
+            rows.push_back({ onX ? "one TextOut on Xvfb, us (median / p99)"
+                                 : "one TextOut offscreen, us (median / p99)",
+                             Fixed(median, 1) + " / " + Fixed(p99, 1), "-", "-",
+                             onX ? "<= 250 us" : "-", !onX || median <= 250 });
+        }
+    }
+
+    if (wanted("idle")) {
+        progress("idle turn of the wait");
+        for (const bool onX : { true, false }) {
+            QStringList arguments { "--benchmark_format=json", "--benchmark_repetitions=9",
+                                    "--benchmark_report_aggregates_only=true" };
+            if (!onX)
+                arguments << "-platform"
+                          << "offscreen";
+            const QJsonArray results
+                = QJsonDocument::fromJson(
+                      Output(session, QStringLiteral(IDLE_TURN_BENCH_EXECUTABLE), arguments))
+                      .object()
+                      .value("benchmarks")
+                      .toArray();
+            double ns = 0;
+            for (const auto &result : results) {
+                if (result.toObject().value("aggregate_name") == QLatin1String("median"))
+                    ns = result.toObject().value("real_time").toDouble();
+            }
+            rows.push_back(
+                { onX ? "idle turn of the wait on Xvfb, us" : "idle turn of the wait offscreen, us",
+                  Fixed(ns / 1000, 2), "-", "-", "<= 2 us", ns > 0 && ns <= 2000 });
+        }
+    }
+
+    if (wanted("cpu")) {
+        progress("processor time in 10 s of idling (both at once)");
+        RunningProgram program(session, Zirbolat);
+        const auto floorProcess = session.Launch(Floor);
+        session.FindWindow(QStringLiteral("Zirbolat floor"));
+        QThread::msleep(1000);
+        const qint64 z = program.Process().processId();
+        const qint64 f = floorProcess->processId();
+        const long long zBefore = CpuTicks(z);
+        const long long fBefore = CpuTicks(f);
+        QThread::msleep(10000);
+        const double msPerTick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+        const double zMs = double(CpuTicks(z) - zBefore) * msPerTick;
+        const double fMs = double(CpuTicks(f) - fBefore) * msPerTick;
+        rows.push_back({ "processor time in 10 s idle, ms", Fixed(zMs, 0), Fixed(fMs, 0), "-",
+                         "none beyond noise", zMs <= fMs + 10 });
+        floorProcess->kill();
+        floorProcess->waitForFinished(3000);
+    }
+
+    std::printf("| measure | Zirbolat | floor | ratio | goal | met |\n|---|---|---|---|---|---|\n");
+    for (const Row &row : rows) {
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", qPrintable(row.Measure),
+                    qPrintable(row.Ours), qPrintable(row.Floor), qPrintable(row.Ratio),
+                    qPrintable(row.Goal), row.Met ? "yes" : "NO");
+    }
+    return 0;
+}
