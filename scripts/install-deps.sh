@@ -9,6 +9,7 @@ packages=(
   fonts-liberation2
   xvfb openbox libx11-dev libxtst-dev x11-utils
   clang-tidy libbenchmark-dev
+  binutils-mingw-w64-x86-64 desktop-file-utils
 )
 
 missing=()

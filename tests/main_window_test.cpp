@@ -51,6 +51,13 @@ private slots:
         QCOMPARE(fzirbolat->size(), QSize(434, 326));
     }
 
+    void theWindowShowsTheApplicationIconInEverySize()
+    {
+        const QList<QSize> sizes = fzirbolat->windowIcon().availableSizes();
+        for (const int size : { 16, 32, 48, 64, 128, 256 })
+            QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+    }
+
     void theControlsAreAsDesigned()
     {
         QCOMPARE(fzirbolat->BitBtn1->geometry(), QRect(276, 265, 131, 33));

@@ -3,7 +3,9 @@
 #include "form.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -94,6 +96,14 @@ bool TApplication::Initialize()
     // about twenty deep stop receiving posted events, queued calls included.
     qputenv("QT_NO_GLIB", "1");
     Widgets = std::make_unique<EventDelivery>(Argc, Argv);
+    // The application icon, every window's unless it has its own: the images the program carries
+    // under MAINICON, one per size.
+    QIcon icon;
+    const QDir images(QStringLiteral(":/MAINICON"));
+    for (const QString &name : images.entryList(QDir::Files))
+        icon.addFile(images.filePath(name));
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
     return true;
 }
 

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# install_test.sh BUILD_DIR: installs the build into a temporary prefix and checks that exactly
+# the program, its desktop entry and its icons landed, and that the desktop entry is valid.
+set -eu
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+expected="bin/zirbolat
+share/applications/zirbolat.desktop"
+for size in 16 32 48 64 128 256; do
+    expected+=$'\n'"share/icons/hicolor/${size}x${size}/apps/zirbolat.png"
+done
+landed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
+if [ "$landed" != "$(sort <<<"$expected")" ]; then
+    echo "installed files differ from the expected ones:"
+    diff <(sort <<<"$expected") <(echo "$landed")
+    exit 1
+fi
+[ -x "$prefix/bin/zirbolat" ] || { echo "bin/zirbolat is not executable"; exit 1; }
+desktop-file-validate "$prefix/share/applications/zirbolat.desktop"
+echo "installed: $(echo "$landed" | wc -l) files, desktop entry valid"
