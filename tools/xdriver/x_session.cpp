@@ -138,6 +138,11 @@ XSession::~XSession()
     }
 }
 
+XWindow XSession::Root() const
+{
+    return DefaultRootWindow(Dpy);
+}
+
 XWindow XSession::FindWindow(const QString &Title, int TimeoutMs, int PollMs) const
 {
     const QDeadlineTimer deadline(TimeoutMs);

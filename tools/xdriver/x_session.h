@@ -24,6 +24,7 @@ public:
     QString Error;
     QString DisplayName() const { return Name; }
     XDisplay *Display() const { return Dpy; }
+    XWindow Root() const;
 
     // Starts Program on this display. It dies with the process that started it.
     std::unique_ptr<QProcess> Launch(const QString &Program,
