@@ -1,13 +1,5 @@
 #include "tick.h"
 
-#ifdef _WIN32
-#include <windows.h>
-
-std::uint64_t GetTickCount64()
-{
-    return ::GetTickCount64();
-}
-#else
 #include <ctime>
 
 std::uint64_t GetTickCount64()
@@ -16,4 +8,3 @@ std::uint64_t GetTickCount64()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return std::uint64_t(now.tv_sec) * 1000u + std::uint64_t(now.tv_nsec) / 1000000u;
 }
-#endif
