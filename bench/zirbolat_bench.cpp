@@ -102,7 +102,12 @@ int main(int argc, char *argv[])
 
     if (wanted("startup")) {
         progress("start-up and memory (2 warm-up + 21 paired runs)");
-        std::vector<double> ours, floor, ratios, oursMiB, floorMiB, extraMiB;
+        std::vector<double> ours;
+        std::vector<double> floor;
+        std::vector<double> ratios;
+        std::vector<double> oursMiB;
+        std::vector<double> floorMiB;
+        std::vector<double> extraMiB;
         for (int run = 0; run < 23; ++run) {
             const StartupSample z = MeasureStartup(session, Zirbolat, QStringLiteral("Zirbolat"));
             const StartupSample f

@@ -31,7 +31,7 @@ quint16 At16(const QByteArray &Bytes, qsizetype Offset)
 QByteArray Utf16(const char *Text)
 {
     const QString text = QString::fromLatin1(Text);
-    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return { reinterpret_cast<const char *>(text.utf16()), text.size() * 2 };
 }
 
 } // namespace

@@ -87,7 +87,7 @@ QByteArray Bitmap(const QImage &Image)
     QByteArray out;
     Put32(out, 40);
     Put32(out, size);
-    Put32(out, size * 2);
+    Put32(out, qint64(size) * 2);
     Put16(out, 1);
     Put16(out, 32);
     Put32(out, 0);
@@ -101,7 +101,7 @@ QByteArray Bitmap(const QImage &Image)
             out.append(char(qAlpha(pixel)));
         }
     }
-    out.append(QByteArray(maskRow * size, '\0'));
+    out.append(QByteArray(qsizetype(maskRow) * size, '\0'));
     return out;
 }
 
