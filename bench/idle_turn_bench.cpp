@@ -1,9 +1,7 @@
 // One idle turn of the counter's wait: read the tick, dispatch events with none pending.
-#include "toolkit/application.h"
+#include "shown_main_window.h"
 #include "toolkit/tick.h"
-#include "uzirbolat.h"
 
-#include <QTest>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -22,11 +20,7 @@ BENCHMARK(IdleWaitTurn)->MinTime(0.2);
 int main(int argc, char *argv[])
 {
     TApplication application(argc, argv);
-    if (!Application->Initialize())
-        return 1;
-    Application->CreateForm(fzirbolat);
-    fzirbolat->show();
-    if (!QTest::qWaitForWindowExposed(fzirbolat))
+    if (!Application->Initialize() || !ShowMainWindow())
         return 1;
     Application->ProcessMessages();
     benchmark::Initialize(&argc, argv);

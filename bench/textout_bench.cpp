@@ -1,9 +1,7 @@
 // Times single TextOut calls on the main window, on whichever platform Qt is given, and prints
 // "median p99" in microseconds.
-#include "toolkit/application.h"
-#include "uzirbolat.h"
+#include "shown_main_window.h"
 
-#include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,11 +10,7 @@
 int main(int argc, char *argv[])
 {
     TApplication application(argc, argv);
-    if (!Application->Initialize())
-        return 1;
-    Application->CreateForm(fzirbolat);
-    fzirbolat->show();
-    if (!QTest::qWaitForWindowExposed(fzirbolat))
+    if (!Application->Initialize() || !ShowMainWindow())
         return 1;
     fzirbolat->Canvas.Font.Name = QStringLiteral("ARIAL");
     fzirbolat->Canvas.Font.Size = 30;

@@ -116,7 +116,6 @@ void TApplication::Run()
 {
     if (TForm *main = MainForm())
         main->show();
-    // exec() checks its quit flag only when the dispatch that set it has returned to this loop.
     QEventLoop loop;
     Loop = &loop;
     if (!FTerminated)
@@ -131,9 +130,8 @@ void TApplication::ProcessMessages()
 
 void TApplication::Terminate()
 {
+    // The loop leaves once the delivery that brought this request has returned to it.
     FTerminated = true;
-    if (Loop)
-        Loop->quit();
 }
 
 void TApplication::HandleException()
@@ -147,7 +145,9 @@ void TApplication::HandleException()
 
 void TApplication::ShowException(const QString &Message) const
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Zirbolat – Error"), Message,
+    const QString program
+        = MainForm() ? MainForm()->windowTitle() : QApplication::applicationDisplayName();
+    QMessageBox box(QMessageBox::Critical, program + QStringLiteral(" – Error"), Message,
                     QMessageBox::NoButton, MainForm());
     box.setInformativeText(QStringLiteral("Ignore goes on; Abort ends the program at once."));
     QPushButton *goOn = box.addButton(QStringLiteral("&Ignore"), QMessageBox::AcceptRole);
