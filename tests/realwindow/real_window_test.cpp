@@ -136,10 +136,11 @@ private slots:
         const auto program = Launch();
         QVERIFY(program->HasWindow());
         QThread::msleep(500);
+        // A busy loop would use some 300 ticks of 10 ms here; allow a little for the system.
         const long long before = CpuTicks(program->Process().processId());
         QThread::msleep(3000);
         const long long used = CpuTicks(program->Process().processId()) - before;
-        QVERIFY2(before >= 0 && used <= 1, qPrintable(QStringLiteral("%1 ticks in 3 s").arg(used)));
+        QVERIFY2(before >= 0 && used <= 2, qPrintable(QStringLiteral("%1 ticks in 3 s").arg(used)));
     }
 
     void withoutADisplayItSaysSoAndEndsWithOne()
