@@ -1,3 +1,7 @@
+# Stack taken by one level of nested counter runs. Run the built program under gdb with this
+# script in an X session (gdb -batch -x bench/nesting_stack.gdb --args build/src/zirbolat), click
+# Start eight times in a row: every click during a run nests a run. Each entry of bstartClick
+# logs its stack pointer to /tmp/rsp.log; consecutive values differ by the cost of one level.
 set logging file /tmp/rsp.log
 set logging overwrite on
 set logging redirect on
