@@ -5,6 +5,7 @@
 #include "running_program.h"
 #include "x_session.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
@@ -72,6 +73,27 @@ private slots:
         QThread::msleep(500);
         QCOMPARE(Session->ClientRect(program->Id()).size(), QSize(500, 360));
         QCOMPARE(program->Shown(), QStringLiteral("  "));
+    }
+
+    void aMinimisedWindowKeepsCountingAndShowsTheNextState()
+    {
+        const auto program = Launch();
+        QVERIFY(program->HasWindow());
+        program->ClickStart();
+        QVERIFY(program->WaitUntilShown(QStringLiteral("20"), 5000));
+        Session->Minimise(program->Id());
+        QThread::msleep(1500);
+        QVERIFY(!Session->IsMapped(program->Id()));
+        Session->Restore(program->Id());
+        QThread::msleep(300);
+        // Restored, the window shows its background until the run draws its next state, which
+        // has moved on by the time spent minimised.
+        const QDeadlineTimer deadline(2000);
+        QString shown = program->Shown();
+        while (shown.trimmed().size() != 2 && !deadline.hasExpired())
+            shown = program->Shown();
+        QVERIFY2(shown.toInt() >= 35, qPrintable(shown));
+        QVERIFY(program->WaitUntilShown(QStringLiteral("99"), 10000));
     }
 
     void anIdleCloseEndsTheProgramAtOnce_data()

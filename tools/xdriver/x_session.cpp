@@ -232,6 +232,18 @@ void XSession::RequestClose(XWindow W) const
     XFlush(Dpy);
 }
 
+void XSession::Minimise(XWindow W) const
+{
+    XIconifyWindow(Dpy, W, DefaultScreen(Dpy));
+    XFlush(Dpy);
+}
+
+void XSession::Restore(XWindow W) const
+{
+    XMapRaised(Dpy, W);
+    XFlush(Dpy);
+}
+
 void XSession::Resize(XWindow W, QSize Size) const
 {
     XResizeWindow(Dpy, W, unsigned(Size.width()), unsigned(Size.height()));

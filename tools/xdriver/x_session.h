@@ -47,6 +47,9 @@ public:
     void Key(const char *KeySym, const char *Modifier = nullptr) const;
     // Asks the window manager to close the window, as its close box does.
     void RequestClose(XWindow Window) const;
+    // Asks the window manager to minimise the window, and to bring it back.
+    void Minimise(XWindow Window) const;
+    void Restore(XWindow Window) const;
     // Asks the window manager to resize the client area.
     void Resize(XWindow Window, QSize Size) const;
 
