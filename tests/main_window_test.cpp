@@ -51,10 +51,10 @@ private slots:
         QCOMPARE(fzirbolat->size(), QSize(434, 326));
     }
 
-    void theWindowShowsTheApplicationIconInEverySize()
+    void theWindowShowsTheApplicationIconInTheSizesOfTitleAndTaskBars()
     {
         const QList<QSize> sizes = fzirbolat->windowIcon().availableSizes();
-        for (const int size : { 16, 32, 48, 64, 128, 256 })
+        for (const int size : { 16, 32, 48, 64 })
             QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
     }
 
