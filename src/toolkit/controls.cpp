@@ -29,7 +29,7 @@ namespace {
 QIcon StockCloseIcon()
 {
     QIcon icon;
-    for (const int size : { 16, 32, 128 }) {
+    for (const int size : { 16, 32 }) {
         icon.addFile(
             QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-close-%1.png")
                 .arg(size));
