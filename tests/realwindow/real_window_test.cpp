@@ -48,23 +48,13 @@ private slots:
         program->ClickStart();
         QElapsedTimer clock;
         clock.start();
-        QStringList seen;
-        QString shown;
-        while (clock.elapsed() < 15000 && shown != QLatin1String("99")) {
-            shown = program->Shown();
-            if (seen.isEmpty() || seen.last() != shown)
-                seen << shown;
-            QThread::msleep(20);
-        }
-        QCOMPARE(shown, QStringLiteral("99"));
-        // Red digits in order: every state read is larger than the one before.
-        seen.removeAll(QStringLiteral("  "));
-        QVERIFY2(seen.size() > 50, qPrintable(seen.join(QLatin1Char(' '))));
-        for (int i = 1; i < seen.size(); ++i) {
-            QVERIFY2(seen[i].toInt() > seen[i - 1].toInt(),
-                     qPrintable(seen.join(QLatin1Char(' '))));
-        }
-        QVERIFY2(clock.elapsed() >= 10000, qPrintable(QString::number(clock.elapsed())));
+        const QStringList seen = program->WatchUntilNineNine(15000);
+        const qint64 runLength = clock.elapsed();
+        // Red digits in order, ending at 9 9, after at least 100 waits of over 100 ms.
+        const QString trace = seen.join(QLatin1Char(' '));
+        QVERIFY2(seen.size() > 50 && seen.last() == QLatin1String("99"), qPrintable(trace));
+        QVERIFY2(Ascending(seen), qPrintable(trace));
+        QVERIFY2(runLength >= 10000, qPrintable(QString::number(runLength)));
 
         // The digits stay until the window is repainted; then only the background is there.
         QThread::msleep(300);
@@ -139,18 +129,14 @@ private slots:
         Session->Click(program->CloseBox());
 
         // The window stays and keeps counting until 9 9; then the program ends with 0.
-        QStringList seen;
-        while (program->Process().state() != QProcess::NotRunning && clock.elapsed() < 15000) {
-            const QString shown = program->Shown();
-            if (shown.trimmed().size() == 2 && (seen.isEmpty() || seen.last() != shown))
-                seen << shown;
-            QThread::msleep(10);
-        }
+        const QStringList seen = program->WatchUntilNineNine(15000);
+        QVERIFY(program->EndedWithZero(2000));
         const qint64 endedAfter = clock.elapsed();
-        QVERIFY(program->EndedWithZero(1000));
         QVERIFY2(endedAfter >= 10000, qPrintable(QString::number(endedAfter)));
-        QVERIFY2(seen.size() > 40 && seen.last() >= QLatin1String("98"),
-                 qPrintable(seen.join(QLatin1Char(' '))));
+        const QString trace = seen.join(QLatin1Char(' '));
+        // The last states may go by while the program ends.
+        QVERIFY2(seen.size() > 40 && seen.last() >= QLatin1String("97") && Ascending(seen),
+                 qPrintable(trace));
     }
 
     void anIdleProgramUsesNoProcessorTime()

@@ -153,17 +153,10 @@ private slots:
         program.ClickStart();
         QElapsedTimer clock;
         clock.start();
-        QStringList seen;
-        while (clock.elapsed() < 15000 && (seen.isEmpty() || seen.last() != QLatin1String("99"))) {
-            const QString shown = program.Shown();
-            if (shown.trimmed().size() == 2 && (seen.isEmpty() || seen.last() != shown))
-                seen << shown;
-            QThread::msleep(10);
-        }
+        const QStringList seen = program.WatchUntilNineNine(15000);
         const QString trace = seen.join(QLatin1Char(' '));
-        QVERIFY2(!seen.isEmpty() && seen.last() == QLatin1String("99"), qPrintable(trace));
-        for (int i = 1; i < seen.size(); ++i)
-            QVERIFY2(seen[i].toInt() > seen[i - 1].toInt(), qPrintable(trace));
+        QVERIFY2(!seen.isEmpty() && seen.last() == QLatin1String("99") && Ascending(seen),
+                 qPrintable(trace));
         // The tick wraps 3 s into the run; every wait still lasts over 100 ms.
         QVERIFY2(clock.elapsed() >= 10000, qPrintable(QString::number(clock.elapsed())));
     }

@@ -68,8 +68,37 @@ bool RunningProgram::WaitUntilShown(const QString &State, int TimeoutMs) const
     return true;
 }
 
+QStringList RunningProgram::WatchUntilNineNine(int TimeoutMs)
+{
+    const QDeadlineTimer deadline(TimeoutMs);
+    QStringList seen;
+    QString previous;
+    while (!deadline.hasExpired() && Proc->state() != QProcess::NotRunning) {
+        // A state counts once read twice in a row: a read between the drawing of the tens and
+        // of the units digit catches a moment that lasts microseconds, never twice.
+        const QString shown = Shown();
+        const bool confirmed = shown == previous && shown[0].isDigit() && shown[1].isDigit();
+        previous = shown;
+        if (confirmed && (seen.isEmpty() || seen.last() != shown))
+            seen << shown;
+        if (confirmed && shown == QLatin1String("99"))
+            break;
+        QThread::msleep(5);
+    }
+    return seen;
+}
+
 bool RunningProgram::EndedWithZero(int TimeoutMs)
 {
     return Proc->waitForFinished(TimeoutMs) && Proc->exitStatus() == QProcess::NormalExit
         && Proc->exitCode() == 0;
+}
+
+bool Ascending(const QStringList &States)
+{
+    for (qsizetype i = 1; i < States.size(); ++i) {
+        if (States[i].toInt() <= States[i - 1].toInt())
+            return false;
+    }
+    return true;
 }

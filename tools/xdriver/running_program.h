@@ -33,6 +33,9 @@ public:
     QString Shown() const;
     // Polls until the cells show State; false after TimeoutMs.
     bool WaitUntilShown(const QString &State, int TimeoutMs) const;
+    // Watches the cells until they show 9 9, the program ends or TimeoutMs pass, and returns the
+    // states shown, each once, in order.
+    QStringList WatchUntilNineNine(int TimeoutMs);
 
     // True once the program has ended by itself, with status 0, within TimeoutMs.
     bool EndedWithZero(int TimeoutMs);
@@ -43,3 +46,6 @@ private:
     XWindow Window = 0;
     std::unique_ptr<DigitImages> Digits;
 };
+
+// True when every state is larger than the one before.
+bool Ascending(const QStringList &States);
