@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Zirbolat need.
+# Installs the Debian 12 packages that building, running and testing Zirbolat need: the program
+# (Qt Widgets), its tests on X11 and Wayland, and the Windows cross build with Wine to run it.
 # Idempotent: installs only what is missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
 
 packages=(
-  build-essential cmake
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  # The program, and the Wayland platform plugin for Wayland sessions.
+  build-essential cmake ninja-build
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl-dev
   fonts-liberation2
+  # Real-window tests on X11 and on Wayland.
   xvfb openbox libx11-dev libxtst-dev x11-utils
-  clang-tidy libbenchmark-dev
-  binutils-mingw-w64-x86-64 desktop-file-utils
+  sway wayvnc grim wtype
+  # Static checks, benchmarks, installation checks.
+  clang-tidy libbenchmark-dev desktop-file-utils
+  # The Windows build: mingw-w64 (posix threads), Qt's sources, Wine, resource and archive tools.
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev
+  wine64 icoutils zip unzip
 )
 
 missing=()

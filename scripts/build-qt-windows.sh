@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Cross-builds Qt's base module for 64-bit Windows with mingw-w64, from Debian's own source package
+# of qt6-base at the version of the host tools, into a cache outside the work tree. Builds only
+# when the cache is missing; prints the Qt prefix on its last line. Takes 25-35 minutes on two
+# cores the first time.
+#
+#     scripts/build-qt-windows.sh            build if missing, print the prefix
+#     scripts/build-qt-windows.sh --prefix   print the prefix only
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+
+version="$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null || true)"
+[ -n "$version" ] || { "$here/scripts/install-deps.sh"; version="$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)"; }
+upstream="${version%%+*}"
+
+options=(-release -shared -strip -xplatform win32-g++ -qt-host-path /usr
+  -nomake examples -nomake tests -no-opengl -no-dbus -no-icu -no-feature-vulkan
+  -no-feature-sql -no-feature-network -no-feature-tabletevent -no-feature-concurrent
+  -no-feature-xml -no-feature-printsupport -no-feature-direct2d -no-freetype -no-libjpeg
+  -no-gif -no-ico -qt-zlib -qt-libpng -qt-harfbuzz -qt-pcre -qt-doubleconversion)
+# The cache is named by the Qt version, the target and the options it was configured with.
+tag="$(printf '%s\n' "$version" "${options[@]}" | cat - "$here/cmake/mingw-w64-x86_64.cmake" \
+  | sha256sum | cut -c1-12)"
+cache="${ZIRBOLAT_CACHE:-/var/cache/zirbolat}"
+prefix="$cache/qt-$upstream-win64-mingw-$tag"
+
+if [ "${1:-}" = --prefix ]; then echo "$prefix"; exit 0; fi
+"$here/scripts/install-deps.sh"
+
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9 # one build at a time; a second caller waits and then finds the cache
+# A build that was cut short leaves no mark and is started again.
+if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
+rm -rf "$prefix"
+
+echo "Building Qt $upstream for Windows into $prefix (25-35 minutes)." >&2
+work="$(mktemp -d "$cache/build.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+# Debian's source package through a private sources list: the system's apt setup is untouched.
+mkdir -p "$work/apt/sources.list.d" "$work/apt/lists/partial"
+for f in /etc/apt/sources.list.d/*.sources; do
+  [ -e "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$work/apt/sources.list.d/$(basename "$f")"
+done
+if [ -f /etc/apt/sources.list ]; then
+  grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$work/apt/sources.list.d/system.list" || true
+fi
+apt_private=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/apt/sources.list.d"
+  -o "Dir::State::Lists=$work/apt/lists")
+apt-get "${apt_private[@]}" -qq update
+(cd "$work" && apt-get "${apt_private[@]}" -qq source --only-source "qt6-base=$version" >/dev/null)
+source_dir="$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)"
+
+# The toolchain file is kept with the installed Qt, whose own toolchain file loads it.
+mkdir -p "$prefix" "$work/build"
+cp "$here/cmake/mingw-w64-x86_64.cmake" "$prefix/"
+cd "$work/build"
+"$source_dir/configure" -prefix "$prefix" "${options[@]}" -- -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64-x86_64.cmake" \
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >"$work/configure.log" 2>&1 \
+  || { tail -40 "$work/configure.log" >&2; exit 1; }
+cmake --build . --parallel "$(nproc)" >"$work/build.log" 2>&1 || { tail -40 "$work/build.log" >&2; exit 1; }
+cmake --install . >/dev/null
+touch "$prefix/.complete"
+echo "$prefix"
