@@ -1,5 +1,6 @@
 // Times single TextOut calls on the main window, on whichever platform Qt is given, and prints
 // "median p99" in microseconds.
+#include "expected_window.h"
 #include "shown_main_window.h"
 
 #include <algorithm>
@@ -20,7 +21,8 @@ int main(int argc, char *argv[])
     std::vector<double> micros;
     for (int i = 0; i < 3200; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        fzirbolat->Canvas.TextOut(100, 100, digits[i % 2]);
+        fzirbolat->Canvas.TextOut(ExpectedWindow::Tens.x(), ExpectedWindow::Tens.y(),
+                                  digits[i % 2]);
         const auto end = std::chrono::steady_clock::now();
         if (i >= 200) // warm-up
             micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());

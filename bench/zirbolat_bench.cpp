@@ -46,17 +46,7 @@ StartupSample MeasureStartup(const XSession &Session, const QString &Executable,
     const auto process = Session.Launch(Executable);
     const XWindow window = Session.FindWindow(Title, 10000, 1);
     StartupSample sample;
-    const auto painted = [&] {
-        const QImage heading = Session.Grab(window, QRect(34, 16, 313, 24));
-        for (int y = 0; y < heading.height(); ++y) {
-            for (int x = 0; x < heading.width(); ++x) {
-                if (qGray(heading.pixel(x, y)) < 100)
-                    return true;
-            }
-        }
-        return false;
-    };
-    while (window && !painted() && clock.elapsed() < 10000)
+    while (window && !HeadingPainted(Session, window) && clock.elapsed() < 10000)
         QThread::usleep(500);
     sample.Ms = double(clock.nsecsElapsed()) / 1e6;
     QThread::msleep(300);

@@ -1,10 +1,9 @@
 // Closing the main window ends the event loop: at once when idle, after the counter run (and every
-// run nested in it) has reached 9 9 when one is going. Each case runs in a process of its own,
-// since termination, once requested, is never taken back.
+// run nested in it) has reached 9 9 when one is going.
 
 #include "fake_tick.h"
 #include "run_recorder.h"
-#include "test_main.h"
+#include "test_application.h"
 #include "uzirbolat.h"
 
 #include <QRandomGenerator>
@@ -14,6 +13,7 @@ class ClosingTest : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<TestApplication> App;
     bool TimedOut = false;
 
     // Runs the event loop with Action queued as its first event; gives up after 20 s.
@@ -41,9 +41,13 @@ class ClosingTest : public QObject
 private slots:
     void init()
     {
-        QVERIFY2(!Application->Terminated(), "run each case in a process of its own");
+        App = std::make_unique<TestApplication>();
+        QVERIFY(App->Started);
+        TimedOut = false;
         Application->CreateForm(fzirbolat);
     }
+
+    void cleanup() { App.reset(); }
 
     void anIdleCloseEndsTheLoop_data()
     {
@@ -111,12 +115,24 @@ private slots:
                      + AllStates(31));
     }
 
-    // One seeded trial: Start clicks and a close request at random states of nested runs. The loop
-    // must end, and only after every run has drawn all of its states.
+    // Seeded trials, one row each, from a base seed that is printed; ZIRBOLAT_SEED repeats them.
+    void aCloseAtARandomMomentWaitsForEveryRun_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        const quint32 base = qEnvironmentVariableIsSet("ZIRBOLAT_SEED")
+            ? quint32(qEnvironmentVariableIntValue("ZIRBOLAT_SEED"))
+            : QRandomGenerator::global()->bounded(1000000u);
+        const quint32 trials = 40;
+        qInfo("seeds %u to %u (ZIRBOLAT_SEED=%u repeats them)", base, base + trials - 1, base);
+        for (quint32 seed = base; seed < base + trials; ++seed)
+            QTest::addRow("seed %u", seed) << seed;
+    }
+
+    // Start clicks and a close request at random states of nested runs. The loop must end, and
+    // only after every run has drawn all of its states.
     void aCloseAtARandomMomentWaitsForEveryRun()
     {
-        const auto seed = quint32(qEnvironmentVariableIntValue("ZIRBOLAT_SEED"));
-        qInfo("seed %u", seed);
+        QFETCH(quint32, seed);
         QRandomGenerator random(seed);
         const int clicks = random.bounded(5);
         QList<int> clickAt; // sample numbers
@@ -161,5 +177,5 @@ private slots:
     }
 };
 
-ZIRBOLAT_TEST_MAIN(ClosingTest)
+QTEST_APPLESS_MAIN(ClosingTest)
 #include "closing_test.moc"

@@ -2,12 +2,14 @@
 // ends, nesting and its bound, and errors during a run.
 
 #include "digit_images.h"
+#include "expected_window.h"
 #include "fake_tick.h"
 #include "run_recorder.h"
-#include "test_main.h"
+#include "test_application.h"
 #include "uzirbolat.h"
 
 #include <QFontInfo>
+#include <QPainter>
 #include <QScreen>
 #include <memory>
 #include <stdexcept>
@@ -57,6 +59,7 @@ class CounterRunTest : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<TestApplication> App;
     std::unique_ptr<Tfzirbolat> Form;
 
     void ClickStart() { QTest::mouseClick(Form->bstart, Qt::LeftButton); }
@@ -66,17 +69,29 @@ class CounterRunTest : public QObject
         QMetaObject::invokeMethod(Form->bstart, &QAbstractButton::click, Qt::QueuedConnection);
     }
 
-private slots:
-    void initTestCase()
+    QImage OnScreen(const QRect &Area) const
     {
+        return Form->screen()
+            ->grabWindow(Form->winId(), Area.x(), Area.y(), Area.width(), Area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    void SetDigitFont()
+    {
+        Form->Canvas.Font.Name = QStringLiteral("ARIAL");
+        Form->Canvas.Font.Size = 30;
+        Form->Canvas.Font.Color = 255;
+    }
+
+private slots:
+    void init()
+    {
+        App = std::make_unique<TestApplication>();
+        QVERIFY(App->Started);
         const QString family = QFontInfo(QFont(QStringLiteral("ARIAL"))).family();
         QVERIFY2(family == QLatin1String("Arial") || family == QLatin1String("Liberation Sans"),
                  qPrintable(QStringLiteral("no Arial-metric font: ARIAL resolves to ") + family));
-    }
-
-    void init()
-    {
-        FakeTick::Reset();
         Form = std::make_unique<Tfzirbolat>();
         Form->LoadDesign();
         Form->show();
@@ -86,8 +101,7 @@ private slots:
     void cleanup()
     {
         Form.reset();
-        FakeTick::Reset();
-        Application->OnException = nullptr;
+        App.reset();
     }
 
     void aRunShowsTheHundredStatesInOrder()
@@ -105,7 +119,8 @@ private slots:
         int paint = 0;
         for (const auto &step : recorder.Timeline) {
             if (step.What == RunRecorder::Step::Paint)
-                QCOMPARE(step.Rect, QRect(QPoint(paint++ % 2 ? 130 : 100, 100), cell));
+                QCOMPARE(step.Rect,
+                         QRect(paint++ % 2 ? ExpectedWindow::Units : ExpectedWindow::Tens, cell));
         }
 
         // Each state follows a wait of more than 100 ticks, and a run lasts over 100 x 100.
@@ -125,8 +140,8 @@ private slots:
         // Re-rendering the window shows only the background where the digits are.
         const DigitImages digits(Form->palette().color(QPalette::Window));
         const QImage rendered = Form->grab().toImage();
-        QCOMPARE(digits.Read(rendered.copy(QRect(QPoint(100, 100), digits.CellSize()))), ' ');
-        QCOMPARE(digits.Read(rendered.copy(QRect(QPoint(130, 100), digits.CellSize()))), ' ');
+        for (const QPoint at : { ExpectedWindow::Tens, ExpectedWindow::Units })
+            QCOMPARE(digits.Read(rendered.copy(QRect(at, digits.CellSize()))), ' ');
 
         // And so does the screen, once the window has been repainted.
         Form->update();
@@ -139,9 +154,9 @@ private slots:
         QTest::addColumn<QPoint>("origin");
         QTest::addColumn<QString>("under");
         QTest::addColumn<QString>("over");
-        QTest::newRow("1 over 8") << QPoint(100, 100) << "8"
+        QTest::newRow("1 over 8") << ExpectedWindow::Tens << "8"
                                   << "1";
-        QTest::newRow("8 over 1") << QPoint(100, 100) << "1"
+        QTest::newRow("8 over 1") << ExpectedWindow::Tens << "1"
                                   << "8";
         QTest::newRow("past the right edge") << QPoint(420, 100) << "8"
                                              << "3";
@@ -158,26 +173,38 @@ private slots:
         QFETCH(QPoint, origin);
         QFETCH(QString, under);
         QFETCH(QString, over);
-        Form->Canvas.Font.Name = QStringLiteral("ARIAL");
-        Form->Canvas.Font.Size = 30;
-        Form->Canvas.Font.Color = 255;
+        const QImage before = OnScreen(Form->rect());
+        SetDigitFont();
         Form->Canvas.TextOut(origin.x(), origin.y(), under);
         Form->Canvas.TextOut(origin.x(), origin.y(), over);
 
+        // The visible part of the cell shows the later digit alone on the background.
         const DigitImages digits(Form->palette().color(QPalette::Window));
         const QRect cell(origin, digits.CellSize());
         const QRect visible = cell.intersected(Form->rect());
-        if (visible.isEmpty())
-            return;
-        const QImage expected = digits.Digit(over.toInt())
-                                    .copy(visible.translated(-origin))
-                                    .convertToFormat(QImage::Format_RGB32);
-        const QImage onScreen = Form->screen()
-                                    ->grabWindow(Form->winId(), visible.x(), visible.y(),
-                                                 visible.width(), visible.height())
-                                    .toImage()
-                                    .convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(onScreen, expected);
+        if (!visible.isEmpty()) {
+            const QImage expected = digits.Digit(over.toInt())
+                                        .copy(visible.translated(-origin))
+                                        .convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(OnScreen(visible), expected);
+        }
+        // Nothing outside the cell has changed.
+        QImage after = OnScreen(Form->rect());
+        QPainter blank(&after);
+        blank.drawImage(visible.topLeft(), before.copy(visible));
+        blank.end();
+        QCOMPARE(after, before);
+    }
+
+    void textOutFillsItsCellWithTheBrushColour()
+    {
+        SetDigitFont();
+        const QColor brush(0, 0x80, 0xFF);
+        Form->Canvas.Brush.Color = 0x00FF8000; // 0x00BBGGRR
+        Form->Canvas.TextOut(ExpectedWindow::Tens.x(), ExpectedWindow::Tens.y(),
+                             QStringLiteral("1"));
+        const DigitImages onBrush(brush);
+        QCOMPARE(OnScreen(QRect(ExpectedWindow::Tens, onBrush.CellSize())), onBrush.Digit(1));
     }
 
     void aWaitEndsOnlyAfterTheTickHasPassedItsDeadline_data()
@@ -317,5 +344,5 @@ private slots:
     }
 };
 
-ZIRBOLAT_TEST_MAIN(CounterRunTest)
+QTEST_APPLESS_MAIN(CounterRunTest)
 #include "counter_run_test.moc"

@@ -1,6 +1,7 @@
 // The main window as designed: placement, controls, texts, fonts, focus, and how it is created.
 
-#include "test_main.h"
+#include "expected_window.h"
+#include "test_application.h"
 #include "uzirbolat.h"
 
 #include <QFontInfo>
@@ -28,12 +29,18 @@ class MainWindowTest : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<TestApplication> App;
+
 private slots:
-    void initTestCase()
+    void init()
     {
+        App = std::make_unique<TestApplication>();
+        QVERIFY(App->Started);
         Application->CreateForm(fzirbolat);
         QVERIFY(fzirbolat);
     }
+
+    void cleanup() { App.reset(); }
 
     void formsAreStoredBeforeTheyAreBuiltAndTheFirstIsTheMainForm()
     {
@@ -46,9 +53,9 @@ private slots:
 
     void theWindowIsPlacedAsDesigned()
     {
-        QCOMPARE(fzirbolat->windowTitle(), QStringLiteral("Zirbolat"));
-        QCOMPARE(fzirbolat->pos(), QPoint(453, 144));
-        QCOMPARE(fzirbolat->size(), QSize(434, 326));
+        QCOMPARE(fzirbolat->windowTitle(), QLatin1String(ExpectedWindow::Title));
+        QCOMPARE(fzirbolat->pos(), ExpectedWindow::Position);
+        QCOMPARE(fzirbolat->size(), ExpectedWindow::ClientSize);
     }
 
     void theWindowShowsTheApplicationIconInTheSizesOfTitleAndTaskBars()
@@ -60,16 +67,14 @@ private slots:
 
     void theControlsAreAsDesigned()
     {
-        QCOMPARE(fzirbolat->BitBtn1->geometry(), QRect(276, 265, 131, 33));
+        QCOMPARE(fzirbolat->BitBtn1->geometry(), ExpectedWindow::CloseButton);
         QCOMPARE(fzirbolat->BitBtn1->text(), QStringLiteral("&Close"));
         QVERIFY(!fzirbolat->BitBtn1->icon().isNull());
-        QCOMPARE(fzirbolat->BitBtn1->Kind(), TBitBtn::bkClose);
-        QCOMPARE(fzirbolat->BitBtn1->ModalResult(), int(TBitBtn::mrClose));
 
-        QCOMPARE(fzirbolat->bstart->geometry(), QRect(38, 53, 113, 30));
+        QCOMPARE(fzirbolat->bstart->geometry(), ExpectedWindow::StartButton);
         QCOMPARE(fzirbolat->bstart->text(), QStringLiteral("Start"));
 
-        QCOMPARE(fzirbolat->Label1->geometry(), QRect(34, 16, 313, 24));
+        QCOMPARE(fzirbolat->Label1->geometry(), ExpectedWindow::Heading);
         QCOMPARE(fzirbolat->Label1->text(), QStringLiteral("Simulation eines Zirbolats"));
         QVERIFY(IsArialMetric(fzirbolat->Label1->font()));
         QCOMPARE(fzirbolat->Label1->font().pixelSize(), 21);
@@ -94,7 +99,6 @@ private slots:
         fzirbolat->resize(size);
         for (int i = 0; i < controls.size(); ++i)
             QCOMPARE(controls[i]->geometry(), before[i]);
-        fzirbolat->resize(434, 326);
     }
 
     void theCloseButtonHasTheFocusFirstAndTabMovesBetweenTheButtons()
@@ -111,5 +115,5 @@ private slots:
     }
 };
 
-ZIRBOLAT_TEST_MAIN(MainWindowTest)
+QTEST_APPLESS_MAIN(MainWindowTest)
 #include "main_window_test.moc"

@@ -1,10 +1,11 @@
 #include "tick.h"
 
-#include <ctime>
+#include <chrono>
 
+// The system's monotonic clock, which never goes backwards, in milliseconds.
 std::uint64_t GetTickCount64()
 {
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::uint64_t(now.tv_sec) * 1000u + std::uint64_t(now.tv_nsec) / 1000000u;
+    using namespace std::chrono;
+    return std::uint64_t(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }

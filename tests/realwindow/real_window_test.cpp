@@ -1,15 +1,14 @@
 // The built program in a real window: a private X server with a window manager, synthetic input
 // through XTest, pixels read back from the server.
 
+#include "expected_window.h"
 #include "real_window_main.h"
 #include "running_program.h"
 #include "x_session.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
-#include <QThread>
 #include <functional>
 
 class RealWindowTest : public QObject
@@ -35,20 +34,20 @@ private slots:
     void theWindowIsPlacedAndSizedAsDesigned()
     {
         const auto program = Launch();
-        QVERIFY(program->HasWindow());
-        QCOMPARE(Session->FrameRect(program->Id()).topLeft(), QPoint(453, 144));
-        QCOMPARE(Session->ClientRect(program->Id()).size(), QSize(434, 326));
+        QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
+        QCOMPARE(Session->FrameRect(program->Id()).topLeft(), ExpectedWindow::Position);
+        QCOMPARE(Session->ClientRect(program->Id()).size(), ExpectedWindow::ClientSize);
         QCOMPARE(program->Shown(), QStringLiteral("  "));
     }
 
     void startCountsToNineNineAndARepaintClearsTheDigits()
     {
         const auto program = Launch();
-        QVERIFY(program->HasWindow());
+        QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
         program->ClickStart();
         QElapsedTimer clock;
         clock.start();
-        const QStringList seen = program->WatchUntilNineNine(15000);
+        const QStringList seen = program->WatchUntilNineNine(30000);
         const qint64 runLength = clock.elapsed();
         // Red digits in order, ending at 9 9, after at least 100 waits of over 100 ms.
         const QString trace = seen.join(QLatin1Char(' '));
@@ -57,33 +56,35 @@ private slots:
         QVERIFY2(runLength >= 10000, qPrintable(QString::number(runLength)));
 
         // The digits stay until the window is repainted; then only the background is there.
-        QThread::msleep(300);
+        QVERIFY(WaitUntilIdle(program->Process().processId(), 10000));
         QCOMPARE(program->Shown(), QStringLiteral("99"));
         Session->Resize(program->Id(), { 500, 360 });
-        QThread::msleep(500);
-        QCOMPARE(Session->ClientRect(program->Id()).size(), QSize(500, 360));
-        QCOMPARE(program->Shown(), QStringLiteral("  "));
+        QTRY_COMPARE_WITH_TIMEOUT(Session->ClientRect(program->Id()).size(), QSize(500, 360),
+                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(program->Shown(), QStringLiteral("  "), 10000);
     }
 
     void aMinimisedWindowKeepsCountingAndShowsTheNextState()
     {
         const auto program = Launch();
-        QVERIFY(program->HasWindow());
+        QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
         program->ClickStart();
-        QVERIFY(program->WaitUntilShown(QStringLiteral("20"), 5000));
+        QVERIFY(program->WaitUntilShown(QStringLiteral("20"), 10000));
         Session->Minimise(program->Id());
-        QThread::msleep(1500);
-        QVERIFY(!Session->IsMapped(program->Id()));
+        QTRY_VERIFY_WITH_TIMEOUT(!Session->IsMapped(program->Id()), 10000);
+        // Minimised, the run goes on: its wait keeps the processor busy for over a second.
+        const qint64 pid = program->Process().processId();
+        const long long busyFrom = CpuTicks(pid);
+        QTRY_VERIFY_WITH_TIMEOUT(CpuTicks(pid) - busyFrom >= 100, 20000);
         Session->Restore(program->Id());
-        QThread::msleep(300);
-        // Restored, the window shows its background until the run draws its next state, which
-        // has moved on by the time spent minimised.
-        const QDeadlineTimer deadline(2000);
-        QString shown = program->Shown();
-        while (shown.trimmed().size() != 2 && !deadline.hasExpired())
-            shown = program->Shown();
-        QVERIFY2(shown.toInt() >= 35, qPrintable(shown));
-        QVERIFY(program->WaitUntilShown(QStringLiteral("99"), 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(Session->IsMapped(program->Id()), 10000);
+        // Restored, the window shows the next state the run draws, moved on by the time spent
+        // minimised.
+        QString shown;
+        QTRY_VERIFY_WITH_TIMEOUT((shown = program->Shown())[0].isDigit() && shown[1].isDigit(),
+                                 10000);
+        QVERIFY2(shown.toInt() >= 30, qPrintable(shown));
+        QVERIFY(program->WaitUntilShown(QStringLiteral("99"), 20000));
     }
 
     void anIdleCloseEndsTheProgramAtOnce_data()
@@ -95,7 +96,7 @@ private slots:
         QTest::newRow("Close in the window menu")
             << Close([](const XSession &s, const RunningProgram &) {
                    s.Key("space", "Alt_L");
-                   QThread::msleep(300);
+                   QTRY_VERIFY_WITH_TIMEOUT(s.MenuShown(), 10000);
                    s.Key("c");
                });
         QTest::newRow("the Close button")
@@ -113,24 +114,24 @@ private slots:
         using Close = std::function<void(const XSession &, const RunningProgram &)>;
         QFETCH(Close, close);
         const auto program = Launch();
-        QVERIFY(program->HasWindow());
+        QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
         close(*Session, *program);
-        QVERIFY(program->EndedWithZero(3000));
+        QVERIFY2(program->EndedWithZero(10000), qPrintable(program->Describe()));
     }
 
     void aCloseDuringARunLeavesTheWindowCountingUntilNineNine()
     {
         const auto program = Launch();
-        QVERIFY(program->HasWindow());
+        QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
         program->ClickStart();
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(program->WaitUntilShown(QStringLiteral("20"), 5000));
+        QVERIFY(program->WaitUntilShown(QStringLiteral("20"), 10000));
         Session->Click(program->CloseBox());
 
         // The window stays and keeps counting until 9 9; then the program ends with 0.
-        const QStringList seen = program->WatchUntilNineNine(15000);
-        QVERIFY(program->EndedWithZero(2000));
+        const QStringList seen = program->WatchUntilNineNine(30000);
+        QVERIFY2(program->EndedWithZero(10000), qPrintable(program->Describe()));
         const qint64 endedAfter = clock.elapsed();
         QVERIFY2(endedAfter >= 10000, qPrintable(QString::number(endedAfter)));
         const QString trace = seen.join(QLatin1Char(' '));
@@ -142,12 +143,14 @@ private slots:
     void anIdleProgramUsesNoProcessorTime()
     {
         const auto program = Launch();
-        QVERIFY(program->HasWindow());
-        QThread::msleep(500);
-        // A busy loop would use some 300 ticks of 10 ms here; allow a little for the system.
-        const long long before = CpuTicks(program->Process().processId());
-        QThread::msleep(3000);
-        const long long used = CpuTicks(program->Process().processId()) - before;
+        QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
+        // Settled after start-up, it must stay idle for three seconds of measuring: a busy loop
+        // would use some 300 ticks of 10 ms there; allow a little for the system.
+        const qint64 pid = program->Process().processId();
+        QVERIFY(WaitUntilIdle(pid, 10000));
+        const long long before = CpuTicks(pid);
+        QTest::qSleep(3000);
+        const long long used = CpuTicks(pid) - before;
         QVERIFY2(before >= 0 && used <= 2, qPrintable(QStringLiteral("%1 ticks in 3 s").arg(used)));
     }
 

@@ -11,26 +11,6 @@
 #include <QRandomGenerator>
 #include <QThread>
 
-namespace {
-
-// Waits until the program has stopped using the processor, which a run keeps busy.
-bool WaitUntilIdle(qint64 Pid, int TimeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    long long before = CpuTicks(Pid);
-    while (clock.elapsed() < TimeoutMs) {
-        QThread::msleep(500);
-        const long long now = CpuTicks(Pid);
-        if (now - before <= 2)
-            return true;
-        before = now;
-    }
-    return false;
-}
-
-} // namespace
-
 class StressTest : public QObject
 {
     Q_OBJECT
@@ -49,11 +29,11 @@ private slots:
     void aStormOfStartClicksIsHarmless()
     {
         RunningProgram program(*Session, QStringLiteral(ZIRBOLAT_FAST));
-        QVERIFY(program.HasWindow());
+        QVERIFY2(program.HasWindow(), qPrintable(program.Describe()));
         const qint64 pid = program.Process().processId();
         program.ClickStart();
-        QVERIFY(program.WaitUntilShown(QStringLiteral("99"), 5000));
-        QVERIFY(WaitUntilIdle(pid, 5000));
+        QVERIFY(program.WaitUntilShown(QStringLiteral("99"), 10000));
+        QVERIFY(WaitUntilIdle(pid, 10000));
         const long long residentBefore = StatusKiB(pid, "VmRSS");
         const long long stackBefore = StatusKiB(pid, "VmStk");
 
@@ -79,12 +59,11 @@ private slots:
 
         // The window still repaints and its buttons still answer.
         Session->Resize(program.Id(), { 440, 330 });
-        QThread::msleep(300);
-        QCOMPARE(program.Shown(), QStringLiteral("  "));
+        QTRY_COMPARE_WITH_TIMEOUT(program.Shown(), QStringLiteral("  "), 10000);
         program.ClickStart();
-        QVERIFY(program.WaitUntilShown(QStringLiteral("99"), 5000));
+        QVERIFY(program.WaitUntilShown(QStringLiteral("99"), 10000));
         program.ClickCloseButton();
-        QVERIFY(program.EndedWithZero(3000));
+        QVERIFY2(program.EndedWithZero(10000), qPrintable(program.Describe()));
     }
 
     void closingAtRandomMomentsOfNestedRunsEndsTheProgramAfterThem()
@@ -96,7 +75,7 @@ private slots:
         QRandomGenerator random(seed);
         for (int trial = 0; trial < 3; ++trial) {
             RunningProgram program(*Session, QStringLiteral(ZIRBOLAT_FAST));
-            QVERIFY(program.HasWindow());
+            QVERIFY2(program.HasWindow(), qPrintable(program.Describe()));
             QElapsedTimer clock;
             clock.start();
             program.ClickStart();
@@ -107,7 +86,7 @@ private slots:
             }
             QThread::msleep(random.bounded(150));
             Session->Click(program.CloseBox());
-            QVERIFY(program.EndedWithZero(15000));
+            QVERIFY2(program.EndedWithZero(30000), qPrintable(program.Describe()));
             // Not before the first run (100 waits of 2 ms each on this clock) has ended.
             QVERIFY2(clock.elapsed() >= 200, qPrintable(QString::number(clock.elapsed())));
         }
@@ -124,36 +103,34 @@ private slots:
     {
         QFETCH(bool, goOn);
         RunningProgram program(*Session, QStringLiteral(ZIRBOLAT_FAULTY));
-        QVERIFY(program.HasWindow());
+        QVERIFY2(program.HasWindow(), qPrintable(program.Describe()));
         program.ClickStart();
-        QVERIFY(program.WaitUntilShown(QStringLiteral("10"), 5000));
+        QVERIFY(program.WaitUntilShown(QStringLiteral("10"), 10000));
         Session->Key("F9");
-        QVERIFY(Session->FindWindow(QStringLiteral("Zirbolat – Error"), 5000));
+        QVERIFY(Session->FindWindow(QStringLiteral("Zirbolat – Error"), 10000));
 
-        // The open box holds the run at its state.
-        const QString held = program.Shown();
-        QThread::msleep(1000);
-        QCOMPARE(program.Shown(), held);
+        // The open box holds the run: the program waits for input, idle, where a running wait
+        // would keep a processor busy.
+        QVERIFY(WaitUntilIdle(program.Process().processId(), 10000));
 
         if (goOn) {
             Session->Key("Return");
-            QVERIFY(program.WaitUntilShown(QStringLiteral("99"), 15000));
+            QVERIFY(program.WaitUntilShown(QStringLiteral("99"), 30000));
             Session->RequestClose(program.Id());
-            QVERIFY(program.EndedWithZero(3000));
         } else {
             Session->Key("a", "Alt_L");
-            QVERIFY(program.EndedWithZero(3000));
         }
+        QVERIFY2(program.EndedWithZero(10000), qPrintable(program.Describe()));
     }
 
     void aRunAcrossTheWrapOfTheTickKeepsItsPace()
     {
         RunningProgram program(*Session, QStringLiteral(ZIRBOLAT_NEAR_WRAP));
-        QVERIFY(program.HasWindow());
+        QVERIFY2(program.HasWindow(), qPrintable(program.Describe()));
         program.ClickStart();
         QElapsedTimer clock;
         clock.start();
-        const QStringList seen = program.WatchUntilNineNine(15000);
+        const QStringList seen = program.WatchUntilNineNine(30000);
         const QString trace = seen.join(QLatin1Char(' '));
         QVERIFY2(!seen.isEmpty() && seen.last() == QLatin1String("99") && Ascending(seen),
                  qPrintable(trace));

@@ -1,19 +1,21 @@
 #include "running_program.h"
 
-#include <QDeadlineTimer>
-#include <QThread>
+#include "expected_window.h"
 
-RunningProgram::RunningProgram(const XSession &Session, const QString &Executable)
-    : Session(Session),
-      Proc(Session.Launch(Executable)),
-      Window(Session.FindWindow(QStringLiteral("Zirbolat")))
+#include <QFile>
+
+RunningProgram::RunningProgram(const XSession &Session, const QString &Executable,
+                               const QStringList &Arguments)
+    : Session(Session)
 {
-    if (!Window)
-        return;
-    // Let the first frame reach the server; the digits' background is the window's own.
-    QThread::msleep(300);
-    Digits = std::make_unique<DigitImages>(
-        Session.Grab(Window, QRect(10, 200, 1, 1)).pixelColor(0, 0));
+    ErrorOutput.open();
+    Proc = Session.Launch(Executable, Arguments, ErrorOutput.fileName());
+    Window = Session.FindWindow(QLatin1String(ExpectedWindow::Title));
+    // The digits' background is the window's own, read once the first frame is there.
+    if (Window && WaitUntil([this] { return HeadingPainted(); }, 10000)) {
+        Digits = std::make_unique<DigitImages>(
+            Session.Grab(Window, QRect(ExpectedWindow::Background, QSize(1, 1))).pixelColor(0, 0));
+    }
 }
 
 RunningProgram::~RunningProgram()
@@ -24,6 +26,34 @@ RunningProgram::~RunningProgram()
     }
 }
 
+QString RunningProgram::StandardError() const
+{
+    QFile file(ErrorOutput.fileName());
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+QString RunningProgram::Describe() const
+{
+    QString what;
+    if (Proc->state() != QProcess::NotRunning && !Proc->waitForFinished(0)) {
+        what = QStringLiteral("still running (pid %1), ").arg(Proc->processId());
+        what += Window
+            ? (Digits ? QStringLiteral("window shown")
+                      : QStringLiteral("window found, heading not painted"))
+            : QStringLiteral("no window titled \"%1\"").arg(QLatin1String(ExpectedWindow::Title));
+    } else if (Proc->error() == QProcess::FailedToStart) {
+        what = QStringLiteral("did not start: ") + Proc->errorString();
+    } else if (Proc->exitStatus() == QProcess::CrashExit) {
+        what = QStringLiteral("crashed");
+    } else {
+        what = QStringLiteral("ended with exit status %1").arg(Proc->exitCode());
+    }
+    const QString errors = StandardError().trimmed();
+    return what
+        + (errors.isEmpty() ? QStringLiteral("; nothing on stderr")
+                            : QStringLiteral("; stderr:\n") + errors);
+}
+
 QPoint RunningProgram::ClientPoint(QPoint Point) const
 {
     return Session.ClientRect(Window).topLeft() + Point;
@@ -31,12 +61,12 @@ QPoint RunningProgram::ClientPoint(QPoint Point) const
 
 void RunningProgram::ClickStart() const
 {
-    Session.Click(ClientPoint({ 38 + 56, 53 + 15 }));
+    Session.Click(ClientPoint(ExpectedWindow::StartButton.center()));
 }
 
 void RunningProgram::ClickCloseButton() const
 {
-    Session.Click(ClientPoint({ 276 + 65, 265 + 16 }));
+    Session.Click(ClientPoint(ExpectedWindow::CloseButton.center()));
 }
 
 QPoint RunningProgram::CloseBox() const
@@ -46,45 +76,61 @@ QPoint RunningProgram::CloseBox() const
     return { frame.right() - 10, frame.top() + (client.top() - frame.top()) / 2 };
 }
 
+bool RunningProgram::HeadingPainted() const
+{
+    return ::HeadingPainted(Session, Window);
+}
+
+bool HeadingPainted(const XSession &Session, XWindow Window)
+{
+    // A window not painted yet is black: the background must be light and the heading dark on it.
+    const QImage background = Session.Grab(Window, QRect(ExpectedWindow::Background, QSize(1, 1)));
+    if (background.isNull() || qGray(background.pixel(0, 0)) < 150)
+        return false;
+    const QImage heading = Session.Grab(Window, ExpectedWindow::Heading);
+    for (int y = 0; y < heading.height(); ++y) {
+        for (int x = 0; x < heading.width(); ++x) {
+            if (qGray(heading.pixel(x, y)) < 100)
+                return true;
+        }
+    }
+    return false;
+}
+
 QString RunningProgram::Shown() const
 {
     if (!Digits)
         return QStringLiteral("??");
     const QSize cell = Digits->CellSize();
-    const auto read = [&](int X) {
-        return QLatin1Char(Digits->Read(Session.Grab(Window, QRect(QPoint(X, 100), cell)), 8));
+    const auto read = [&](QPoint At) {
+        return QLatin1Char(Digits->Read(Session.Grab(Window, QRect(At, cell)), 8));
     };
-    return QString(read(100)) + read(130);
+    return QString(read(ExpectedWindow::Tens)) + read(ExpectedWindow::Units);
 }
 
 bool RunningProgram::WaitUntilShown(const QString &State, int TimeoutMs) const
 {
-    const QDeadlineTimer deadline(TimeoutMs);
-    while (Shown() != State) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
+    return WaitUntil([&] { return Shown() == State; }, TimeoutMs);
 }
 
 QStringList RunningProgram::WatchUntilNineNine(int TimeoutMs)
 {
-    const QDeadlineTimer deadline(TimeoutMs);
     QStringList seen;
     QString previous;
-    while (!deadline.hasExpired() && Proc->state() != QProcess::NotRunning) {
-        // A state counts once read twice in a row: a read between the drawing of the tens and
-        // of the units digit catches a moment that lasts microseconds, never twice.
-        const QString shown = Shown();
-        const bool confirmed = shown == previous && shown[0].isDigit() && shown[1].isDigit();
-        previous = shown;
-        if (confirmed && (seen.isEmpty() || seen.last() != shown))
-            seen << shown;
-        if (confirmed && shown == QLatin1String("99"))
-            break;
-        QThread::msleep(5);
-    }
+    WaitUntil(
+        [&] {
+            if (Proc->state() == QProcess::NotRunning)
+                return true;
+            // A state counts once read twice in a row: a read between the drawing of the tens
+            // and of the units digit catches a moment that lasts microseconds, never twice.
+            const QString shown = Shown();
+            const bool confirmed = shown == previous && shown[0].isDigit() && shown[1].isDigit();
+            previous = shown;
+            if (confirmed && (seen.isEmpty() || seen.last() != shown))
+                seen << shown;
+            return confirmed && shown == QLatin1String("99");
+        },
+        TimeoutMs);
     return seen;
 }
 

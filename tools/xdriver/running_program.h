@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <memory>
 
 // The built program running in an X session: its window, what it shows and what a user does to
@@ -12,21 +13,27 @@
 class RunningProgram
 {
 public:
-    // Starts Executable and waits until its window is on screen and painted.
-    RunningProgram(const XSession &Session, const QString &Executable);
+    // Starts Executable and waits until its window is managed and its heading painted.
+    RunningProgram(const XSession &Session, const QString &Executable,
+                   const QStringList &Arguments = {});
     ~RunningProgram();
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;
 
-    bool HasWindow() const { return Window != 0; }
+    bool HasWindow() const { return Window != 0 && Digits; }
     QProcess &Process() { return *Proc; }
     XWindow Id() const { return Window; }
+    // What the program did: still running, or how it ended, and what it wrote on stderr.
+    QString Describe() const;
+    QString StandardError() const;
 
     QPoint ClientPoint(QPoint Point) const;
     void ClickStart() const;
     void ClickCloseButton() const;
     // The close box at the right end of the title bar that the window manager draws.
     QPoint CloseBox() const;
+    // True once the window shows its light background with the heading's dark text on it.
+    bool HeadingPainted() const;
 
     // The two digit cells as the server holds them: "35", "  " for background, '?' for anything
     // else (a window that is gone, or a state caught between its two digits).
@@ -42,10 +49,14 @@ public:
 
 private:
     const XSession &Session;
+    QTemporaryFile ErrorOutput;
     std::unique_ptr<QProcess> Proc;
     XWindow Window = 0;
     std::unique_ptr<DigitImages> Digits;
 };
+
+// True once Window shows a light background with dark text where the heading belongs.
+bool HeadingPainted(const XSession &Session, XWindow Window);
 
 // True when every state is larger than the one before.
 bool Ascending(const QStringList &States);

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -17,11 +18,6 @@ namespace {
 int IgnoreXError(Display * /*Dpy*/, XErrorEvent * /*Error*/)
 {
     return 0;
-}
-
-void Pause(int Ms)
-{
-    QThread::msleep(std::uint64_t(Ms));
 }
 
 // A window property's items, each of Size bytes.
@@ -64,8 +60,19 @@ void XSession::KillOnParentDeath()
     prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
 
-std::unique_ptr<QProcess> XSession::Launch(const QString &Program,
-                                           const QStringList &Arguments) const
+bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs, int PollMs)
+{
+    const QDeadlineTimer deadline(TimeoutMs);
+    while (!Condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(std::uint64_t(PollMs));
+    }
+    return true;
+}
+
+std::unique_ptr<QProcess> XSession::Launch(const QString &Program, const QStringList &Arguments,
+                                           const QString &ErrorFile) const
 {
     auto process = std::make_unique<QProcess>();
     process->setChildProcessModifier(&XSession::KillOnParentDeath);
@@ -75,7 +82,10 @@ std::unique_ptr<QProcess> XSession::Launch(const QString &Program,
     if (!Name.isEmpty())
         env.insert(QStringLiteral("DISPLAY"), Name);
     process->setProcessEnvironment(env);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (ErrorFile.isEmpty())
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    else
+        process->setStandardErrorFile(ErrorFile);
     process->start(Program, Arguments);
     return process;
 }
@@ -112,16 +122,33 @@ XSession::XSession()
         return;
     }
     WindowManager = Launch(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
-    // The window manager is up once it announces itself on the root window.
+    // The session is ready once the window manager manages windows: a probe window of our own
+    // must show up in its client list. Announcing itself on the root window comes earlier.
     const Window root = DefaultRootWindow(Dpy);
-    const QDeadlineTimer deadline(10000);
-    while (CardinalList(Dpy, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty()) {
-        if (deadline.hasExpired()) {
-            Error = QStringLiteral("openbox did not start");
-            return;
-        }
-        Pause(20);
+    const Window probe = XCreateSimpleWindow(Dpy, root, 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(Dpy, probe);
+    XFlush(Dpy);
+    const bool managed = WaitUntil(
+        [&] {
+            const auto clients = CardinalList(Dpy, root, "_NET_CLIENT_LIST", XA_WINDOW);
+            return std::find(clients.begin(), clients.end(), long(probe)) != clients.end();
+        },
+        30000, 20);
+    XDestroyWindow(Dpy, probe);
+    XFlush(Dpy);
+    if (!managed) {
+        Error = WindowManager->state() == QProcess::NotRunning
+            ? QStringLiteral("openbox ended: %1").arg(WindowManager->errorString())
+            : QStringLiteral("openbox manages no window after 30 s");
+        return;
     }
+    // The probe must be gone from the client list before anyone looks for windows there.
+    WaitUntil(
+        [&] {
+            const auto clients = CardinalList(Dpy, root, "_NET_CLIENT_LIST", XA_WINDOW);
+            return std::find(clients.begin(), clients.end(), long(probe)) == clients.end();
+        },
+        10000, 20);
 }
 
 XSession::~XSession()
@@ -145,15 +172,61 @@ XWindow XSession::Root() const
 
 XWindow XSession::FindWindow(const QString &Title, int TimeoutMs, int PollMs) const
 {
-    const QDeadlineTimer deadline(TimeoutMs);
-    do {
-        for (long w : CardinalList(Dpy, DefaultRootWindow(Dpy), "_NET_CLIENT_LIST", XA_WINDOW)) {
-            if (WindowTitle(Dpy, Window(w)) == Title)
-                return Window(w);
+    XWindow found = 0;
+    WaitUntil(
+        [&] {
+            for (long w :
+                 CardinalList(Dpy, DefaultRootWindow(Dpy), "_NET_CLIENT_LIST", XA_WINDOW)) {
+                if (WindowTitle(Dpy, Window(w)) == Title)
+                    found = Window(w);
+            }
+            return found != 0;
+        },
+        TimeoutMs, PollMs);
+    return found;
+}
+
+bool XSession::MenuShown() const
+{
+    // The top-level windows that frame managed clients: anything else mapped and larger than a
+    // pixel is a menu or pop-up.
+    const Window root = DefaultRootWindow(Dpy);
+    std::vector<Window> frames;
+    for (long client : CardinalList(Dpy, root, "_NET_CLIENT_LIST", XA_WINDOW)) {
+        Window w = Window(client);
+        while (true) {
+            Window rootOut = 0;
+            Window parent = 0;
+            Window *children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(Dpy, w, &rootOut, &parent, &children, &count))
+                break;
+            if (children)
+                XFree(children);
+            if (parent == root || parent == 0) {
+                frames.push_back(w);
+                break;
+            }
+            w = parent;
         }
-        Pause(PollMs);
-    } while (!deadline.hasExpired());
-    return 0;
+    }
+    Window rootOut = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(Dpy, root, &rootOut, &parent, &children, &count))
+        return false;
+    bool shown = false;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes {};
+        if (std::find(frames.begin(), frames.end(), children[i]) == frames.end()
+            && XGetWindowAttributes(Dpy, children[i], &attributes)
+            && attributes.map_state == IsViewable && attributes.width > 1)
+            shown = true;
+    }
+    if (children)
+        XFree(children);
+    return shown;
 }
 
 bool XSession::IsMapped(XWindow W) const
@@ -259,6 +332,23 @@ long long CpuTicks(qint64 Pid)
     const QByteArray line = stat.readAll();
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+bool WaitUntilIdle(qint64 Pid, int TimeoutMs)
+{
+    long long before = CpuTicks(Pid);
+    QDeadlineTimer interval(500);
+    return WaitUntil(
+        [&] {
+            if (!interval.hasExpired())
+                return false;
+            const long long now = CpuTicks(Pid);
+            const bool idle = now >= 0 && now - before <= 2;
+            before = now;
+            interval.setRemainingTime(500);
+            return idle;
+        },
+        TimeoutMs, 20);
 }
 
 long long StatusKiB(qint64 Pid, const char *Field)

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <memory>
 
 using XDisplay = struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name
@@ -26,14 +27,18 @@ public:
     XDisplay *Display() const { return Dpy; }
     XWindow Root() const;
 
-    // Starts Program on this display. It dies with the process that started it.
-    std::unique_ptr<QProcess> Launch(const QString &Program,
-                                     const QStringList &Arguments = {}) const;
+    // Starts Program on this display. It dies with the process that started it. Its stderr goes
+    // to ErrorFile, or to ours when none is given.
+    std::unique_ptr<QProcess> Launch(const QString &Program, const QStringList &Arguments = {},
+                                     const QString &ErrorFile = {}) const;
 
     // The top-level client window titled Title that the window manager manages, or 0 after
     // TimeoutMs; looked for every PollMs.
-    XWindow FindWindow(const QString &Title, int TimeoutMs = 10000, int PollMs = 20) const;
+    XWindow FindWindow(const QString &Title, int TimeoutMs = 30000, int PollMs = 20) const;
     bool IsMapped(XWindow Window) const;
+    // True while a menu of the window manager's, or any other window that frames no client, is
+    // on screen.
+    bool MenuShown() const;
     // The client area in screen coordinates.
     QRect ClientRect(XWindow Window) const;
     // The frame the window manager put around the client, in screen coordinates.
@@ -62,7 +67,13 @@ private:
     std::unique_ptr<QProcess> WindowManager;
 };
 
+// Checks Condition every PollMs until it holds (true) or TimeoutMs have passed (false).
+bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs, int PollMs = 5);
+
 // Processor time (user + system) a process has used so far, in clock ticks.
 long long CpuTicks(qint64 Pid);
+// Waits until the process has used no more than two clock ticks of processor time in half a
+// second; false after TimeoutMs.
+bool WaitUntilIdle(qint64 Pid, int TimeoutMs);
 // A size in KiB from a process's status, such as "VmRSS", "VmHWM" or "VmStk"; -1 if unknown.
 long long StatusKiB(qint64 Pid, const char *Field);

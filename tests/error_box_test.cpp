@@ -1,0 +1,131 @@
+// The default handling of an error that escapes a handler, when the program sets no handler of
+// its own: a message box that goes on, or ends the program at once with exit status 0.
+
+#include "test_application.h"
+#include "uzirbolat.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+struct SeenBox
+{
+    QString Title;
+    QString Text;
+};
+
+// Waits for the error box to be shown, notes what it says, calls Before, and presses the button
+// captioned Caption.
+void PressOnTheErrorBox(const QString &Caption, SeenBox &Seen,
+                        const std::function<void()> &Before = {})
+{
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, Caption, &Seen, Before] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        Seen = { box->windowTitle(), box->text() };
+        if (Before)
+            Before();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == Caption)
+                button->click();
+        }
+    });
+    poll->start(10);
+}
+
+void ThrowLater(const char *Message)
+{
+    QMetaObject::invokeMethod(
+        fzirbolat, [Message] { throw std::runtime_error(Message); }, Qt::QueuedConnection);
+}
+
+// Run as a program of its own: the program's window, an error, and Abort on the box. Abort ends
+// the process at once, so the last lines are never reached.
+int EndFromTheErrorBox()
+{
+    TestApplication app;
+    if (!app.Started)
+        return 2;
+    Application->CreateForm(fzirbolat);
+    SeenBox seen;
+    PressOnTheErrorBox(QStringLiteral("&Abort"), seen, [&seen] {
+        std::printf("box: %s: %s\n", qPrintable(seen.Title), qPrintable(seen.Text));
+        std::fflush(stdout);
+    });
+    QTimer::singleShot(0, fzirbolat, [] { ThrowLater("Fehler beim Zeichnen"); });
+    // Were the program to go on, it would end here instead, after a while.
+    QTimer::singleShot(5000, fzirbolat, [] { Application->Terminate(); });
+    Application->Run();
+    std::printf("went on after Abort\n");
+    return 3;
+}
+
+QString Self; // this test program, started again for the case that ends the program
+
+} // namespace
+
+class ErrorBoxTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ignoreGoesOnAfterTheFailedHandler()
+    {
+        TestApplication app;
+        QVERIFY(app.Started);
+        Application->CreateForm(fzirbolat);
+        SeenBox seen;
+        PressOnTheErrorBox(QStringLiteral("&Ignore"), seen);
+        bool wentOn = false;
+        QTimer::singleShot(0, fzirbolat, [&] {
+            ThrowLater("Fehler im Handler");
+            // Queued behind the failing call: runs only if processing goes on after the box.
+            QMetaObject::invokeMethod(
+                fzirbolat,
+                [&] {
+                    wentOn = true;
+                    fzirbolat->close();
+                },
+                Qt::QueuedConnection);
+        });
+        QTimer::singleShot(20000, fzirbolat, [] { Application->Terminate(); });
+        Application->Run();
+
+        QCOMPARE(seen.Title, QStringLiteral("Zirbolat – Error"));
+        QCOMPARE(seen.Text, QStringLiteral("Fehler im Handler"));
+        QVERIFY(wentOn);
+    }
+
+    void abortEndsTheProgramAtOnceWithStatusZero()
+    {
+        QProcess program;
+        program.start(Self, { QStringLiteral("--end-from-the-error-box") });
+        QVERIFY(program.waitForFinished(30000));
+        const QByteArray output = program.readAllStandardOutput();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(output, QByteArray("box: Zirbolat – Error: Fehler beim Zeichnen\n"));
+        QCOMPARE(program.exitCode(), 0);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc == 2 && qstrcmp(argv[1], "--end-from-the-error-box") == 0)
+        return EndFromTheErrorBox();
+    Self = QString::fromLocal8Bit(argv[0]);
+    ErrorBoxTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "error_box_test.moc"
