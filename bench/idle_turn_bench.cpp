@@ -20,7 +20,8 @@ BENCHMARK(IdleWaitTurn)->MinTime(0.2);
 int main(int argc, char *argv[])
 {
     TApplication application(argc, argv);
-    if (!Application->Initialize() || !ShowMainWindow())
+    Application->Initialize();
+    if (!ShowMainWindow())
         return 1;
     Application->ProcessMessages();
     benchmark::Initialize(&argc, argv);

@@ -11,7 +11,8 @@
 int main(int argc, char *argv[])
 {
     TApplication application(argc, argv);
-    if (!Application->Initialize() || !ShowMainWindow())
+    Application->Initialize();
+    if (!ShowMainWindow())
         return 1;
     fzirbolat->Canvas.Font.Name = QStringLiteral("ARIAL");
     fzirbolat->Canvas.Font.Size = 30;

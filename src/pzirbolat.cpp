@@ -4,8 +4,7 @@
 int main(int argc, char *argv[])
 {
     TApplication application(argc, argv);
-    if (!Application->Initialize())
-        return 1;
+    Application->Initialize();
     Application->CreateForm(fzirbolat);
     Application->Run();
     return 0;

@@ -42,7 +42,6 @@ private slots:
     void init()
     {
         App = std::make_unique<TestApplication>();
-        QVERIFY(App->Started);
         TimedOut = false;
         Application->CreateForm(fzirbolat);
     }
@@ -57,6 +56,10 @@ private slots:
             << std::function<void()>([] { QTest::mouseClick(fzirbolat->BitBtn1, Qt::LeftButton); });
         QTest::newRow("Space on the focused Close button") << std::function<void()>(
             [] { QTest::keyClick(fzirbolat->windowHandle(), Qt::Key_Space); });
+        QTest::newRow("Enter on the focused Close button") << std::function<void()>(
+            [] { QTest::keyClick(fzirbolat->windowHandle(), Qt::Key_Return); });
+        QTest::newRow("keypad Enter on the focused Close button") << std::function<void()>(
+            [] { QTest::keyClick(fzirbolat->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier); });
         QTest::newRow("Alt+C") << std::function<void()>(
             [] { QTest::keyClick(fzirbolat->windowHandle(), Qt::Key_C, Qt::AltModifier); });
     }

@@ -88,7 +88,6 @@ private slots:
     void init()
     {
         App = std::make_unique<TestApplication>();
-        QVERIFY(App->Started);
         const QString family = QFontInfo(QFont(QStringLiteral("ARIAL"))).family();
         QVERIFY2(family == QLatin1String("Arial") || family == QLatin1String("Liberation Sans"),
                  qPrintable(QStringLiteral("no Arial-metric font: ARIAL resolves to ") + family));

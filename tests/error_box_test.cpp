@@ -54,9 +54,7 @@ void ThrowLater(const char *Message)
 // the process at once, so the last lines are never reached.
 int EndFromTheErrorBox()
 {
-    TestApplication app;
-    if (!app.Started)
-        return 2;
+    const TestApplication app;
     Application->CreateForm(fzirbolat);
     SeenBox seen;
     PressOnTheErrorBox(QStringLiteral("&Abort"), seen, [&seen] {
@@ -71,6 +69,32 @@ int EndFromTheErrorBox()
     return 3;
 }
 
+// Run as a program of its own: an error in a handler during a run, after the close request. No
+// box may appear; the error goes to stderr and the program ends after the run with status 0.
+int ErrorAfterTheCloseRequest()
+{
+    const TestApplication app;
+    Application->CreateForm(fzirbolat);
+    auto *watch = new QTimer(fzirbolat);
+    QObject::connect(watch, &QTimer::timeout, [] {
+        if (QApplication::activeModalWidget()) {
+            std::printf("a box was shown\n");
+            std::fflush(stdout);
+            std::_Exit(4);
+        }
+    });
+    watch->start(10);
+    FakeTick::OnRead = [](std::uint64_t Tick) {
+        if (Tick == 500) {
+            fzirbolat->close();
+            ThrowLater("Fehler nach dem Schließen");
+        }
+    };
+    QTimer::singleShot(0, fzirbolat->bstart, &QAbstractButton::click);
+    Application->Run();
+    return 0;
+}
+
 QString Self; // this test program, started again for the case that ends the program
 
 } // namespace
@@ -82,8 +106,7 @@ class ErrorBoxTest : public QObject
 private slots:
     void ignoreGoesOnAfterTheFailedHandler()
     {
-        TestApplication app;
-        QVERIFY(app.Started);
+        const TestApplication app;
         Application->CreateForm(fzirbolat);
         SeenBox seen;
         PressOnTheErrorBox(QStringLiteral("&Ignore"), seen);
@@ -117,12 +140,29 @@ private slots:
         QCOMPARE(output, QByteArray("box: Zirbolat – Error: Fehler beim Zeichnen\n"));
         QCOMPARE(program.exitCode(), 0);
     }
+
+    void anErrorAfterTheCloseRequestWritesOneLineAndNoBox()
+    {
+        QProcess program;
+        program.start(Self, { QStringLiteral("--error-after-the-close-request") });
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.readAllStandardOutput(), QByteArray());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        // One line of its own, whatever Qt itself may have said.
+        const QByteArray errors = program.readAllStandardError();
+        QList<QByteArray> lines = errors.split('\n');
+        lines.removeIf([](const QByteArray &line) { return !line.contains("Fehler"); });
+        QCOMPARE(lines, QList<QByteArray>({ "zirbolat-test: Fehler nach dem Schließen" }));
+    }
 };
 
 int main(int argc, char *argv[])
 {
     if (argc == 2 && qstrcmp(argv[1], "--end-from-the-error-box") == 0)
         return EndFromTheErrorBox();
+    if (argc == 2 && qstrcmp(argv[1], "--error-after-the-close-request") == 0)
+        return ErrorAfterTheCloseRequest();
     Self = QString::fromLocal8Bit(argv[0]);
     ErrorBoxTest test;
     return QTest::qExec(&test, argc, argv);

@@ -35,7 +35,6 @@ private slots:
     void init()
     {
         App = std::make_unique<TestApplication>();
-        QVERIFY(App->Started);
         Application->CreateForm(fzirbolat);
         QVERIFY(fzirbolat);
     }

@@ -16,7 +16,7 @@ public:
     TestApplication() : Object(Argc, Argv)
     {
         FakeTick::Reset();
-        Started = Object.Initialize();
+        Object.Initialize();
     }
     ~TestApplication()
     {
@@ -25,8 +25,6 @@ public:
     }
     TestApplication(const TestApplication &) = delete;
     TestApplication &operator=(const TestApplication &) = delete;
-
-    bool Started = false;
 
 private:
     static inline int Argc = 1;

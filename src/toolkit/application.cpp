@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "form.h"
+#include "startup_guard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QScopeGuard>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 
 TApplication *Application = nullptr;
@@ -46,17 +46,6 @@ private:
 
 namespace {
 
-bool DisplayNamed(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            return true;
-    }
-    return !qEnvironmentVariableIsEmpty("DISPLAY")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-}
-
 QString MessageOf(const std::exception_ptr &Error)
 {
     try {
@@ -82,20 +71,16 @@ TApplication::~TApplication()
     Application = nullptr;
 }
 
-bool TApplication::Initialize()
+void TApplication::Initialize()
 {
-#ifndef _WIN32
-    if (!DisplayNamed(Argc, Argv)) {
-        std::fputs("zirbolat: no display found; set DISPLAY (for example DISPLAY=:0) or "
-                   "WAYLAND_DISPLAY, or choose a Qt platform with QT_QPA_PLATFORM\n",
-                   stderr);
-        return false;
-    }
-#endif
     // Qt's plain Unix event dispatcher rather than the GLib one: under GLib, waits nested more than
     // about twenty deep stop receiving posted events, queued calls included.
     qputenv("QT_NO_GLIB", "1");
-    Widgets = std::make_unique<EventDelivery>(Argc, Argv);
+    {
+        // Without a display to open a window on this ends the program with one line and status 1.
+        const StartupGuard guard(Argc > 0 ? Argv[0] : "zirbolat");
+        Widgets = std::make_unique<EventDelivery>(Argc, Argv);
+    }
     // The application icon, every window's unless it has its own: the images the program carries
     // under MAINICON, one per size.
     QIcon icon;
@@ -104,7 +89,6 @@ bool TApplication::Initialize()
         icon.addFile(images.filePath(name));
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
-    return true;
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> Form)
@@ -137,10 +121,15 @@ void TApplication::Terminate()
 void TApplication::HandleException()
 {
     const QString message = MessageOf(std::current_exception());
-    if (OnException)
+    if (OnException) {
         OnException(message);
-    else if (!FTerminated)
+    } else if (!FTerminated) {
         ShowException(message);
+    } else {
+        // The program is ending: no box any more, but the error leaves a trace.
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QCoreApplication::applicationName()),
+                     qUtf8Printable(message.simplified()));
+    }
 }
 
 void TApplication::ShowException(const QString &Message) const

@@ -19,9 +19,9 @@ public:
     TApplication(const TApplication &) = delete;
     TApplication &operator=(const TApplication &) = delete;
 
-    // Starts the widget set. Without a display to show windows on it says so on stderr and
-    // returns false.
-    bool Initialize();
+    // Starts the widget set. Without a display to show windows on it says so in one line on
+    // stderr and ends the program with exit status 1.
+    void Initialize();
 
     // Creates a form, stores it in Reference before building it from its design, and takes
     // ownership of it. The form stays hidden until Run.
@@ -46,7 +46,8 @@ public:
     TForm *MainForm() const { return Forms.empty() ? nullptr : Forms.front().get(); }
 
     // Called with the message of an error that escaped an event handler. When it is not set,
-    // a message box shows the error and lets the user go on or end the program at once.
+    // a message box shows the error and lets the user go on or end the program at once; once
+    // termination has been requested, the message goes to stderr in one line instead.
     std::function<void(const QString &Message)> OnException;
 
     // Hands the exception being handled to OnException or the default error box. Call it only

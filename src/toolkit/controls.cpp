@@ -2,8 +2,8 @@
 
 #include "application.h"
 
-#include <QCoreApplication>
 #include <QIcon>
+#include <QKeyEvent>
 
 TButton::TButton(QWidget *Parent) : QPushButton(Parent)
 {
@@ -19,6 +19,17 @@ TButton::TButton(QWidget *Parent) : QPushButton(Parent)
 void TButton::Click()
 {
     emit OnClick(this);
+}
+
+void TButton::keyPressEvent(QKeyEvent *Event)
+{
+    const Qt::KeyboardModifiers modifiers = Event->modifiers() & ~Qt::KeypadModifier;
+    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter)
+        && modifiers == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(Event);
 }
 
 namespace {
@@ -57,8 +68,9 @@ void TBitBtn::ApplyKind()
         return;
     setIcon(StockCloseIcon());
     if (FDefaultCaption) {
-        // The caption Qt's own dialog buttons carry for Close, translated where Qt is.
-        setText(QCoreApplication::translate("QPlatformTheme", "&Close"));
+        // The toolkit's standard caption for the kind: English whatever the system's language,
+        // with C as its access key.
+        setText(QStringLiteral("&Close"));
     }
 }
 

@@ -17,6 +17,8 @@ signals:
 
 protected:
     virtual void Click();
+    // Enter, on the main keys or the keypad, clicks the focused button, as Space does.
+    void keyPressEvent(QKeyEvent *Event) override;
 };
 
 // A button of a stock kind; the Close kind shows the toolkit's standard caption and icon.

@@ -3,6 +3,8 @@
 #include "application.h"
 
 #include <QCloseEvent>
+#include <QExposeEvent>
+#include <QWindow>
 
 TForm::TForm(QWidget *Parent) : QWidget(Parent) { }
 
@@ -10,6 +12,31 @@ void TForm::paintEvent(QPaintEvent * /*Event*/)
 {
     // The background comes from Qt; only text being drawn right now is painted on it.
     Canvas.PaintPendingText();
+}
+
+void TForm::showEvent(QShowEvent *Event)
+{
+    if (QWindow *window = windowHandle(); window && !WatchingWindow) {
+        window->installEventFilter(this);
+        WatchingWindow = true;
+    }
+    QWidget::showEvent(Event);
+}
+
+bool TForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched != windowHandle() || Event->type() != QEvent::Expose)
+        return QWidget::eventFilter(Watched, Event);
+    // Qt serves an expose from the pixels it keeps for the window, digits drawn on the canvas
+    // included. Let it, then paint the uncovered part afresh: background and controls only.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    const QRegion exposed = static_cast<QExposeEvent *>(Event)->region();
+    QT_WARNING_POP
+    static_cast<QObject *>(Watched)->event(Event);
+    if (windowHandle()->isExposed() && !exposed.isEmpty())
+        repaint(exposed);
+    return true;
 }
 
 void TForm::closeEvent(QCloseEvent *Event)

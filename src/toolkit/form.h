@@ -21,8 +21,14 @@ public:
 
     TCanvas Canvas { *this };
 
+private:
+    bool WatchingWindow = false;
+
 protected:
     void paintEvent(QPaintEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+    // Repaints what an expose uncovers, where Qt would put back the pixels it last showed.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
     // A close request to the main form asks the application to end; the window stays shown.
     void closeEvent(QCloseEvent *Event) override;
 };

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QTest>
 #include <functional>
 
@@ -64,27 +65,76 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(program->Shown(), QStringLiteral("  "), 10000);
     }
 
-    void aMinimisedWindowKeepsCountingAndShowsTheNextState()
+    // Covering the digits with another window and taking it away, or minimising and restoring
+    // the window: the uncovered part shows the background, and during a run the next state
+    // draws both digits again.
+    void anExposeShowsTheBackgroundUntilTheNextState_data()
     {
+        using Hide = std::function<void(const XSession &, const RunningProgram &, bool)>;
+        QTest::addColumn<Hide>("hide");
+        QTest::addColumn<bool>("duringRun");
+        const Hide cover = [](const XSession &s, const RunningProgram &p, bool) {
+            const XWindow over = s.Cover(
+                QRect(p.ClientPoint(ExpectedWindow::Tens - QPoint(10, 10)), QSize(100, 70)));
+            s.Uncover(over);
+        };
+        const Hide minimise = [](const XSession &s, const RunningProgram &p, bool duringRun) {
+            s.Minimise(p.Id());
+            QTRY_VERIFY_WITH_TIMEOUT(!s.IsMapped(p.Id()), 10000);
+            if (duringRun) {
+                // Minimised, the run goes on: its wait keeps the processor busy for over a second.
+                const qint64 pid = p.Process().processId();
+                const long long busyFrom = CpuTicks(pid);
+                QTRY_VERIFY_WITH_TIMEOUT(CpuTicks(pid) - busyFrom >= 100, 20000);
+            }
+            s.Restore(p.Id());
+            QTRY_VERIFY_WITH_TIMEOUT(s.IsMapped(p.Id()), 10000);
+        };
+        QTest::newRow("covered and uncovered after a run") << cover << false;
+        QTest::newRow("minimised and restored after a run") << minimise << false;
+        QTest::newRow("covered and uncovered during a run") << cover << true;
+        QTest::newRow("minimised and restored during a run") << minimise << true;
+    }
+
+    void anExposeShowsTheBackgroundUntilTheNextState()
+    {
+        using Hide = std::function<void(const XSession &, const RunningProgram &, bool)>;
+        QFETCH(Hide, hide);
+        QFETCH(bool, duringRun);
         const auto program = Launch();
         QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
-        program->ClickStart();
-        QVERIFY(program->WaitUntilShown(QStringLiteral("20"), 10000));
-        Session->Minimise(program->Id());
-        QTRY_VERIFY_WITH_TIMEOUT(!Session->IsMapped(program->Id()), 10000);
-        // Minimised, the run goes on: its wait keeps the processor busy for over a second.
         const qint64 pid = program->Process().processId();
-        const long long busyFrom = CpuTicks(pid);
-        QTRY_VERIFY_WITH_TIMEOUT(CpuTicks(pid) - busyFrom >= 100, 20000);
-        Session->Restore(program->Id());
-        QTRY_VERIFY_WITH_TIMEOUT(Session->IsMapped(program->Id()), 10000);
-        // Restored, the window shows the next state the run draws, moved on by the time spent
-        // minimised.
-        QString shown;
-        QTRY_VERIFY_WITH_TIMEOUT((shown = program->Shown())[0].isDigit() && shown[1].isDigit(),
-                                 10000);
-        QVERIFY2(shown.toInt() >= 30, qPrintable(shown));
-        QVERIFY(program->WaitUntilShown(QStringLiteral("99"), 20000));
+        program->ClickStart();
+        const QString before = duringRun ? QStringLiteral("20") : QStringLiteral("99");
+        QVERIFY(program->WaitUntilShown(before, 20000));
+        if (!duringRun)
+            QVERIFY(WaitUntilIdle(pid, 10000));
+        const QImage window
+            = Session->Grab(program->Id(), QRect(QPoint(), ExpectedWindow::ClientSize));
+
+        hide(*Session, *program, duringRun);
+        if (!QTest::currentTestFailed() && duringRun) {
+            // The next state after the expose shows both digits, later than before it.
+            QString shown;
+            QTRY_VERIFY_WITH_TIMEOUT((shown = program->Shown())[0].isDigit() && shown[1].isDigit(),
+                                     10000);
+            QVERIFY2(shown.toInt() > before.toInt(), qPrintable(shown));
+            QVERIFY(program->WaitUntilShown(QStringLiteral("99"), 20000));
+        } else if (!QTest::currentTestFailed()) {
+            // After a run the digits are gone for good; the rest of the window is as it was.
+            QTRY_COMPARE_WITH_TIMEOUT(program->Shown(), QStringLiteral("  "), 10000);
+            QVERIFY(WaitUntilIdle(pid, 10000));
+            QCOMPARE(program->Shown(), QStringLiteral("  "));
+            const auto withoutDigits = [&](QImage Image) {
+                QPainter painter(&Image);
+                for (const QPoint at : { ExpectedWindow::Tens, ExpectedWindow::Units })
+                    painter.fillRect(QRect(at, QSize(30, 50)), Qt::black);
+                return Image;
+            };
+            QCOMPARE(withoutDigits(
+                         Session->Grab(program->Id(), QRect(QPoint(), ExpectedWindow::ClientSize))),
+                     withoutDigits(window));
+        }
     }
 
     void anIdleCloseEndsTheProgramAtOnce_data()
@@ -117,6 +167,35 @@ private slots:
         QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
         close(*Session, *program);
         QVERIFY2(program->EndedWithZero(10000), qPrintable(program->Describe()));
+    }
+
+    // Enter on the focused button clicks it, on the main keys and on the keypad alike: Close has
+    // the focus at start, Tab moves it to Start.
+    void enterClicksTheFocusedButton_data()
+    {
+        QTest::addColumn<bool>("onStart");
+        QTest::addColumn<QByteArray>("key");
+        for (const char *key : { "Return", "KP_Enter" }) {
+            QTest::addRow("Close, %s", key) << false << QByteArray(key);
+            QTest::addRow("Start, %s", key) << true << QByteArray(key);
+        }
+    }
+
+    void enterClicksTheFocusedButton()
+    {
+        QFETCH(bool, onStart);
+        QFETCH(QByteArray, key);
+        const auto program = Launch();
+        QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
+        if (!onStart) {
+            Session->Key(key.constData());
+            QVERIFY2(program->EndedWithZero(10000), qPrintable(program->Describe()));
+            return;
+        }
+        Session->Key("Tab");
+        Session->Key(key.constData());
+        QVERIFY(program->WaitUntilShown(QStringLiteral("05"), 10000));
+        QCOMPARE(program->Process().state(), QProcess::Running);
     }
 
     void aCloseDuringARunLeavesTheWindowCountingUntilNineNine()
@@ -152,24 +231,6 @@ private slots:
         QTest::qSleep(3000);
         const long long used = CpuTicks(pid) - before;
         QVERIFY2(before >= 0 && used <= 2, qPrintable(QStringLiteral("%1 ticks in 3 s").arg(used)));
-    }
-
-    void withoutADisplayItSaysSoAndEndsWithOne()
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
-            env.remove(QLatin1String(name));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(ZIRBOLAT_EXECUTABLE));
-        QVERIFY(process.waitForFinished(5000));
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 1);
-        const QString message = QString::fromLocal8Bit(process.readAllStandardError());
-        QCOMPARE(message.count(QLatin1Char('\n')), 1);
-        QVERIFY2(message.contains(QLatin1String("no display"))
-                     && message.contains(QLatin1String("DISPLAY")),
-                 qPrintable(message));
     }
 };
 

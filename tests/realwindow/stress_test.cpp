@@ -41,9 +41,10 @@ private slots:
         for (int i = 0; i < 500; ++i)
             program.ClickStart();
         // Nested runs beyond the bound are refused, so the storm ends within a bounded number
-        // of runs of 0.2 s each.
-        QVERIFY(WaitUntilIdle(pid, 60000));
-        QVERIFY(program.WaitUntilShown(QStringLiteral("99"), 1000));
+        // of runs of 0.2 s each: then the display rests at 9 9 and the program idles.
+        QVERIFY(WaitUntil(
+            [&] { return program.Shown() == QLatin1String("99") && WaitUntilIdle(pid, 1000); },
+            60000));
 
         const long long residentAfter = StatusKiB(pid, "VmRSS");
         const long long stackAfter = StatusKiB(pid, "VmStk");

@@ -21,7 +21,7 @@ public:
     RunningProgram &operator=(const RunningProgram &) = delete;
 
     bool HasWindow() const { return Window != 0 && Digits; }
-    QProcess &Process() { return *Proc; }
+    QProcess &Process() const { return *Proc; }
     XWindow Id() const { return Window; }
     // What the program did: still running, or how it ended, and what it wrote on stderr.
     QString Describe() const;

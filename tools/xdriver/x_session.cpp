@@ -90,19 +90,21 @@ std::unique_ptr<QProcess> XSession::Launch(const QString &Program, const QString
     return process;
 }
 
-XSession::XSession()
+std::unique_ptr<QProcess> StartXServer(const QStringList &Arguments, QString &Name)
 {
     // Xvfb picks a free display number and writes it to the pipe it is given.
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        Error = QStringLiteral("pipe failed");
-        return;
-    }
-    Server
-        = Launch(QStringLiteral("Xvfb"),
-                 { QStringLiteral("-displayfd"), QString::number(pipeFds[1]),
-                   QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                   QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+    if (pipe(pipeFds) != 0)
+        return {};
+    auto server = std::make_unique<QProcess>();
+    server->setChildProcessModifier(&XSession::KillOnParentDeath);
+    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server->start(QStringLiteral("Xvfb"),
+                  QStringList { QStringLiteral("-displayfd"), QString::number(pipeFds[1]),
+                                QStringLiteral("-screen"), QStringLiteral("0"),
+                                QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                QStringLiteral("tcp") }
+                      + Arguments);
     // Only Xvfb keeps the write end open now: if it dies before writing, the read sees the end.
     ::close(pipeFds[1]);
     QString number;
@@ -110,11 +112,18 @@ XSession::XSession()
     while (::read(pipeFds[0], &c, 1) == 1 && c != '\n')
         number += QLatin1Char(c);
     ::close(pipeFds[0]);
-    if (number.isEmpty()) {
-        Error = QStringLiteral("Xvfb did not start: ") + Server->errorString();
+    Name = number.isEmpty() ? QString() : QLatin1Char(':') + number;
+    return server;
+}
+
+XSession::XSession()
+{
+    Server = StartXServer({}, Name);
+    if (Name.isEmpty()) {
+        Error = QStringLiteral("Xvfb did not start: ")
+            + (Server ? Server->errorString() : QStringLiteral("no pipe"));
         return;
     }
-    Name = QLatin1Char(':') + number;
     XSetErrorHandler(&IgnoreXError);
     Dpy = XOpenDisplay(Name.toLatin1().constData());
     if (!Dpy) {
@@ -193,7 +202,7 @@ bool XSession::MenuShown() const
     const Window root = DefaultRootWindow(Dpy);
     std::vector<Window> frames;
     for (long client : CardinalList(Dpy, root, "_NET_CLIENT_LIST", XA_WINDOW)) {
-        Window w = Window(client);
+        auto w = Window(client);
         while (true) {
             Window rootOut = 0;
             Window parent = 0;
@@ -315,6 +324,26 @@ void XSession::Restore(XWindow W) const
 {
     XMapRaised(Dpy, W);
     XFlush(Dpy);
+}
+
+XWindow XSession::Cover(const QRect &ScreenArea) const
+{
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(Dpy, DefaultScreen(Dpy));
+    const Window cover = XCreateWindow(Dpy, DefaultRootWindow(Dpy), ScreenArea.x(), ScreenArea.y(),
+                                       unsigned(ScreenArea.width()), unsigned(ScreenArea.height()),
+                                       0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(Dpy, cover);
+    XSync(Dpy, False);
+    return cover;
+}
+
+void XSession::Uncover(XWindow Cover) const
+{
+    XDestroyWindow(Dpy, Cover);
+    XSync(Dpy, False);
 }
 
 void XSession::Resize(XWindow W, QSize Size) const

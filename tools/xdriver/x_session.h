@@ -55,17 +55,26 @@ public:
     // Asks the window manager to minimise the window, and to bring it back.
     void Minimise(XWindow Window) const;
     void Restore(XWindow Window) const;
+    // Puts a plain window of our own over an area of the screen, above everything, and takes it
+    // away again: what lay under it is exposed.
+    XWindow Cover(const QRect &ScreenArea) const;
+    void Uncover(XWindow Cover) const;
     // Asks the window manager to resize the client area.
     void Resize(XWindow Window, QSize Size) const;
 
-private:
+    // Ends the calling process with its parent; for the processes tests start.
     static void KillOnParentDeath();
 
+private:
     QString Name;
     XDisplay *Dpy = nullptr;
     std::unique_ptr<QProcess> Server;
     std::unique_ptr<QProcess> WindowManager;
 };
+
+// Starts an X server (Xvfb) with Arguments added, on a free display whose name (":N") goes to
+// Name; Name stays empty if it did not start. It dies with the process that started it.
+std::unique_ptr<QProcess> StartXServer(const QStringList &Arguments, QString &Name);
 
 // Checks Condition every PollMs until it holds (true) or TimeoutMs have passed (false).
 bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs, int PollMs = 5);
