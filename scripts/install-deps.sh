@@ -16,7 +16,7 @@ packages=(
   clang-tidy libbenchmark-dev desktop-file-utils
   # The Windows build: mingw-w64 (posix threads), Qt's sources, Wine, resource and archive tools.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev
-  wine64 icoutils zip unzip
+  wine wine64 icoutils zip unzip
 )
 
 missing=()

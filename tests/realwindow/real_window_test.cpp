@@ -1,14 +1,17 @@
 // The built program in a real window: a private X server with a window manager, synthetic input
-// through XTest, pixels read back from the server.
+// through XTest, pixels read back from the server. With ZIRBOLAT_WINDOWS_ARCHIVE set, the same
+// checks run against the Windows release, unpacked into an empty folder and started under Wine.
 
 #include "expected_window.h"
 #include "real_window_main.h"
 #include "running_program.h"
+#include "wine_prefix.h"
 #include "x_session.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
@@ -17,10 +20,13 @@ class RealWindowTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<XSession> Session;
+    Command Start { QStringLiteral(ZIRBOLAT_EXECUTABLE), {}, {} };
+    QTemporaryDir Unpacked;
+    std::unique_ptr<WinePrefix> Wine;
 
     std::unique_ptr<RunningProgram> Launch()
     {
-        return std::make_unique<RunningProgram>(*Session, QStringLiteral(ZIRBOLAT_EXECUTABLE));
+        return std::make_unique<RunningProgram>(*Session, Start);
     }
 
 private slots:
@@ -28,9 +34,23 @@ private slots:
     {
         Session = std::make_unique<XSession>();
         QVERIFY2(Session->Error.isEmpty(), qPrintable(Session->Error));
+        const QString archive = qEnvironmentVariable("ZIRBOLAT_WINDOWS_ARCHIVE");
+        if (archive.isEmpty())
+            return;
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"),
+                    { QStringLiteral("-q"), archive, QStringLiteral("-d"), Unpacked.path() });
+        QVERIFY(unzip.waitForFinished(60000) && unzip.exitCode() == 0);
+        Wine = std::make_unique<WinePrefix>(*Session);
+        QVERIFY2(Wine->Error.isEmpty(), qPrintable(Wine->Error));
+        Start = Wine->Run(Unpacked.filePath(QStringLiteral("zirbolat.exe")));
     }
 
-    void cleanupTestCase() { Session.reset(); }
+    void cleanupTestCase()
+    {
+        Wine.reset();
+        Session.reset();
+    }
 
     void theWindowIsPlacedAndSizedAsDesigned()
     {

@@ -4,12 +4,10 @@
 
 #include <QFile>
 
-RunningProgram::RunningProgram(const XSession &Session, const QString &Executable,
-                               const QStringList &Arguments)
-    : Session(Session)
+RunningProgram::RunningProgram(const XSession &Session, const Command &Start) : Session(Session)
 {
     ErrorOutput.open();
-    Proc = Session.Launch(Executable, Arguments, ErrorOutput.fileName());
+    Proc = Session.Launch(Start, ErrorOutput.fileName());
     Window = Session.FindWindow(QLatin1String(ExpectedWindow::Title));
     // The digits' background is the window's own, read once the first frame is there.
     if (Window && WaitUntil([this] { return HeadingPainted(); }, 10000)) {

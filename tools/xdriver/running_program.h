@@ -13,9 +13,12 @@
 class RunningProgram
 {
 public:
-    // Starts Executable and waits until its window is managed and its heading painted.
-    RunningProgram(const XSession &Session, const QString &Executable,
-                   const QStringList &Arguments = {});
+    // Starts the program and waits until its window is managed and its heading painted.
+    RunningProgram(const XSession &Session, const Command &Start);
+    RunningProgram(const XSession &Session, const QString &Executable)
+        : RunningProgram(Session, Command { Executable, {}, {} })
+    {
+    }
     ~RunningProgram();
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;

@@ -71,8 +71,7 @@ bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs, int PollMs
     return true;
 }
 
-std::unique_ptr<QProcess> XSession::Launch(const QString &Program, const QStringList &Arguments,
-                                           const QString &ErrorFile) const
+std::unique_ptr<QProcess> XSession::Launch(const Command &What, const QString &ErrorFile) const
 {
     auto process = std::make_unique<QProcess>();
     process->setChildProcessModifier(&XSession::KillOnParentDeath);
@@ -81,12 +80,13 @@ std::unique_ptr<QProcess> XSession::Launch(const QString &Program, const QString
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     if (!Name.isEmpty())
         env.insert(QStringLiteral("DISPLAY"), Name);
+    env.insert(What.Environment);
     process->setProcessEnvironment(env);
     if (ErrorFile.isEmpty())
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     else
         process->setStandardErrorFile(ErrorFile);
-    process->start(Program, Arguments);
+    process->start(What.Program, What.Arguments);
     return process;
 }
 

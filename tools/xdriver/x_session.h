@@ -8,6 +8,14 @@
 #include <functional>
 #include <memory>
 
+// How to start a program: what to run, with which arguments, and what to add to the environment.
+struct Command
+{
+    QString Program;
+    QStringList Arguments;
+    QProcessEnvironment Environment;
+};
+
 using XDisplay = struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name
 using XWindow = unsigned long;
 
@@ -29,8 +37,12 @@ public:
 
     // Starts Program on this display. It dies with the process that started it. Its stderr goes
     // to ErrorFile, or to ours when none is given.
+    std::unique_ptr<QProcess> Launch(const Command &What, const QString &ErrorFile = {}) const;
     std::unique_ptr<QProcess> Launch(const QString &Program, const QStringList &Arguments = {},
-                                     const QString &ErrorFile = {}) const;
+                                     const QString &ErrorFile = {}) const
+    {
+        return Launch(Command { Program, Arguments, {} }, ErrorFile);
+    }
 
     // The top-level client window titled Title that the window manager manages, or 0 after
     // TimeoutMs; looked for every PollMs.

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# windows_executable_test.sh ARCHIVE: the Windows release holds exactly the program, the Qt
+# libraries and plugins it loads and the runtime libraries; zirbolat.exe is a 64-bit Windows GUI
+# program that reads the system's GetTickCount64 and carries its icon group MAINICON (six images)
+# and its application manifest.
+set -eu
+archive=$1
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+unzip -q "$archive" -d "$folder"
+fail() { echo "FAIL: $*"; exit 1; }
+
+expected="Qt6Core.dll
+Qt6Gui.dll
+Qt6Widgets.dll
+libgcc_s_seh-1.dll
+libssp-0.dll
+libstdc++-6.dll
+libwinpthread-1.dll
+platforms/qwindows.dll
+styles/qwindowsvistastyle.dll
+zirbolat.exe"
+landed=$(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+[ "$landed" = "$(LC_ALL=C sort <<<"$expected")" ] \
+    || { diff <(LC_ALL=C sort <<<"$expected") <(echo "$landed"); fail "the archive holds other files"; }
+
+exe=$folder/zirbolat.exe
+headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+grep -Eq '^Magic[[:space:]]+020b' <<<"$headers" || fail "not PE32+"
+grep -Eq '^Subsystem[[:space:]]+00000002' <<<"$headers" || fail "not a Windows GUI program"
+grep -Eq 'GetTickCount64' <<<"$headers" || fail "does not import GetTickCount64"
+
+resources=$(wrestool -l "$exe")
+grep -q -- '--type=14 --name=MAINICON' <<<"$resources" || fail "no icon group MAINICON"
+[ "$(grep -c -- '--type=3 ' <<<"$resources")" -eq 6 ] || fail "the icon group does not hold six images"
+manifest=$(wrestool -x --type=24 "$exe")
+grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' <<<"$manifest" \
+    || fail "the manifest asks for no common controls 6"
+grep -q 'level="asInvoker"' <<<"$manifest" || fail "the manifest asks for no asInvoker level"
+echo "zirbolat.exe: PE32+, Windows GUI, GetTickCount64, MAINICON with six images, manifest;" \
+     "archive: $(wc -l <<<"$landed") files"

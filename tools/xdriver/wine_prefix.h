@@ -1,0 +1,31 @@
+#pragma once
+
+#include "x_session.h"
+
+#include <QTemporaryDir>
+
+// A Wine prefix of its own in a temporary folder, for running a Windows build of the program in
+// an X session: Windows 10 (which Qt 6 wants), no installer prompts, and Arial replaced by the
+// metric-compatible Liberation Sans. Its wineserver is ended when it goes.
+class WinePrefix
+{
+public:
+    explicit WinePrefix(const XSession &Session);
+    ~WinePrefix();
+    WinePrefix(const WinePrefix &) = delete;
+    WinePrefix &operator=(const WinePrefix &) = delete;
+
+    // Empty when the prefix is ready, else what went wrong.
+    QString Error;
+
+    // Runs a Windows executable in this prefix.
+    Command Run(const QString &Executable) const;
+
+private:
+    // Runs a Wine command to its end; false if it failed or took longer than TimeoutMs.
+    bool Wine(const QStringList &Arguments, int TimeoutMs);
+
+    const XSession &Session;
+    QTemporaryDir Folder;
+    QProcessEnvironment Environment;
+};
