@@ -134,12 +134,11 @@ private slots:
 
         hide(*Session, *program, duringRun);
         if (!QTest::currentTestFailed() && duringRun) {
-            // The next state after the expose shows both digits, later than before it.
-            QString shown;
-            QTRY_VERIFY_WITH_TIMEOUT((shown = program->Shown())[0].isDigit() && shown[1].isDigit(),
-                                     10000);
-            QVERIFY2(shown.toInt() > before.toInt(), qPrintable(shown));
-            QVERIFY(program->WaitUntilShown(QStringLiteral("99"), 20000));
+            // The states after the expose show both digits, later than before it, up to 9 9.
+            const QStringList seen = program->WatchUntilNineNine(30000);
+            const QString trace = seen.join(QLatin1Char(' '));
+            QVERIFY2(!seen.isEmpty() && seen.first().toInt() > before.toInt(), qPrintable(trace));
+            QVERIFY2(seen.last() == QLatin1String("99") && Ascending(seen), qPrintable(trace));
         } else if (!QTest::currentTestFailed()) {
             // After a run the digits are gone for good; the rest of the window is as it was.
             QTRY_COMPARE_WITH_TIMEOUT(program->Shown(), QStringLiteral("  "), 10000);
