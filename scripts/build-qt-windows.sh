@@ -35,8 +35,8 @@ if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
 rm -rf "$prefix"
 
 echo "Building Qt $upstream for Windows into $prefix (25-35 minutes)." >&2
-work="$(mktemp -d "$cache/build.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+work="$cache/build-$tag"
+mkdir -p "$work"
 
 # Debian's source package through a private sources list: the system's apt setup is untouched.
 mkdir -p "$work/apt/sources.list.d" "$work/apt/lists/partial"
@@ -48,19 +48,33 @@ if [ -f /etc/apt/sources.list ]; then
 fi
 apt_private=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/apt/sources.list.d"
   -o "Dir::State::Lists=$work/apt/lists")
-apt-get "${apt_private[@]}" -qq update
-(cd "$work" && apt-get "${apt_private[@]}" -qq source --only-source "qt6-base=$version" >/dev/null)
 source_dir="$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)"
+if [ -z "$source_dir" ]; then
+  apt-get "${apt_private[@]}" -qq update
+  (cd "$work" && apt-get "${apt_private[@]}" -qq source --only-source "qt6-base=$version" >/dev/null)
+  source_dir="$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)"
+fi
 
 # The toolchain file is kept with the installed Qt, whose own toolchain file loads it.
+# A build that failed is kept, and taken up where it stopped when started again (ccache keeps what
+# was compiled).
 mkdir -p "$prefix" "$work/build"
 cp "$here/cmake/mingw-w64-x86_64.cmake" "$prefix/"
 cd "$work/build"
-"$source_dir/configure" -prefix "$prefix" "${options[@]}" -- -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64-x86_64.cmake" \
-  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >"$work/configure.log" 2>&1 \
-  || { tail -40 "$work/configure.log" >&2; exit 1; }
-cmake --build . --parallel "$(nproc)" >"$work/build.log" 2>&1 || { tail -40 "$work/build.log" >&2; exit 1; }
+export CCACHE_DIR="$cache/ccache"
+if [ ! -f build.ninja ]; then
+  "$source_dir/configure" -prefix "$prefix" "${options[@]}" -- -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64-x86_64.cmake" \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >"$work/configure.log" 2>&1 \
+    || { tail -40 "$work/configure.log" >&2; rm -f build.ninja; exit 1; }
+fi
+if ! cmake --build . --parallel "$(nproc)" -- -k 0 >"$work/build.log" 2>&1; then
+  grep -A25 '^FAILED:' "$work/build.log" | grep -v 'warning:\|note:' | head -80 >&2
+  echo "The Qt build failed; its log is $work/build.log" >&2
+  exit 1
+fi
 cmake --install . >/dev/null
 touch "$prefix/.complete"
+rm -rf "$work"
 echo "$prefix"

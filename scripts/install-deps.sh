@@ -15,7 +15,7 @@ packages=(
   # Static checks, benchmarks, installation checks.
   clang-tidy libbenchmark-dev desktop-file-utils
   # The Windows build: mingw-w64 (posix threads), Qt's sources, Wine, resource and archive tools.
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev ccache
   wine wine64 icoutils zip unzip
 )
 
