@@ -1,9 +1,14 @@
 // Measures Zirbolat against the floor the toolkit sets and prints one table. Each figure is a
 // median over repeated runs after a warm-up; comparisons are paired run by run.
 #include "running_program.h"
+#include "wine_prefix.h"
 #include "x_session.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,12 +43,11 @@ struct StartupSample
 };
 
 // From process start to the heading painted on the X server; and the peak resident memory.
-StartupSample MeasureStartup(const XSession &Session, const QString &Executable,
-                             const QString &Title)
+StartupSample MeasureStartup(const XSession &Session, const Command &Start, const QString &Title)
 {
     QElapsedTimer clock;
     clock.start();
-    const auto process = Session.Launch(Executable);
+    const auto process = Session.Launch(Start);
     const XWindow window = Session.FindWindow(Title, 10000, 1);
     StartupSample sample;
     while (window && !HeadingPainted(Session, window) && clock.elapsed() < 10000)
@@ -99,9 +103,10 @@ int main(int argc, char *argv[])
         std::vector<double> floorMiB;
         std::vector<double> extraMiB;
         for (int run = 0; run < 23; ++run) {
-            const StartupSample z = MeasureStartup(session, Zirbolat, QStringLiteral("Zirbolat"));
+            const StartupSample z
+                = MeasureStartup(session, { Zirbolat, {}, {} }, QStringLiteral("Zirbolat"));
             const StartupSample f
-                = MeasureStartup(session, Floor, QStringLiteral("Zirbolat floor"));
+                = MeasureStartup(session, { Floor, {}, {} }, QStringLiteral("Zirbolat floor"));
             if (run < 2)
                 continue;
             ours.push_back(z.Ms);
@@ -201,6 +206,58 @@ int main(int argc, char *argv[])
                          "none beyond noise", zMs <= fMs + 10 });
         floorProcess->kill();
         floorProcess->waitForFinished(3000);
+    }
+
+    // The Windows release under Wine against the floor deployed the same way: the same archive
+    // with the minimal program in place of Zirbolat.
+    const QString archive = qEnvironmentVariable("ZIRBOLAT_WINDOWS_ARCHIVE");
+    const QString floorExe = qEnvironmentVariable("ZIRBOLAT_WINDOWS_FLOOR");
+    if (wanted("windows") && !archive.isEmpty() && !floorExe.isEmpty()) {
+        progress("the Windows release under Wine (1 warm-up + 11 paired runs)");
+        QTemporaryDir ours;
+        QTemporaryDir floor;
+        const auto run = [](const QString &Program, const QStringList &Arguments,
+                            const QString &Folder) {
+            QProcess process;
+            process.setWorkingDirectory(Folder);
+            process.start(Program, Arguments);
+            process.waitForFinished(120000);
+        };
+        for (const QTemporaryDir *folder : { &ours, &floor })
+            run(QStringLiteral("unzip"), { QStringLiteral("-q"), archive }, folder->path());
+        QFile::remove(floor.filePath(QStringLiteral("zirbolat.exe")));
+        QFile::copy(floorExe, floor.filePath(QStringLiteral("minimal_label.exe")));
+        // Both packed alike, so that only their contents differ.
+        for (const QTemporaryDir *folder : { &ours, &floor })
+            run(QStringLiteral("zip"), { QStringLiteral("-q"), QStringLiteral("-r"),
+                                         QStringLiteral("-9"), QStringLiteral("packed.zip"),
+                                         QStringLiteral(".") },
+                folder->path());
+        const double oursKiB = double(QFileInfo(ours.filePath(QStringLiteral("packed.zip"))).size()) / 1024;
+        const double floorKiB = double(QFileInfo(floor.filePath(QStringLiteral("packed.zip"))).size()) / 1024;
+        rows.push_back({ "Windows archive, KiB", Fixed(oursKiB, 0), Fixed(floorKiB, 0),
+                         Fixed(oursKiB / floorKiB, 3), "ratio <= 1.05", oursKiB / floorKiB <= 1.05 });
+
+        const WinePrefix wine(session);
+        std::vector<double> oursMs;
+        std::vector<double> floorMs;
+        std::vector<double> ratios;
+        for (int i = 0; i < 12; ++i) {
+            const StartupSample z = MeasureStartup(
+                session, wine.Run(ours.filePath(QStringLiteral("zirbolat.exe"))),
+                QStringLiteral("Zirbolat"));
+            const StartupSample f = MeasureStartup(
+                session, wine.Run(floor.filePath(QStringLiteral("minimal_label.exe"))),
+                QStringLiteral("Zirbolat floor"));
+            if (i == 0)
+                continue;
+            oursMs.push_back(z.Ms);
+            floorMs.push_back(f.Ms);
+            ratios.push_back(z.Ms / f.Ms);
+        }
+        rows.push_back({ "start-up under Wine to first painted frame, ms", Fixed(Median(oursMs), 1),
+                         Fixed(Median(floorMs), 1), Fixed(Median(ratios), 3), "ratio <= 1.05",
+                         Median(ratios) <= 1.05 });
     }
 
     std::printf("| measure | Zirbolat | floor | ratio | goal | met |\n|---|---|---|---|---|---|\n");

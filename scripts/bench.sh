@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Zirbolat, and measures it against the toolkit's floor in a
-# private X server (no display needed). Prints one table; takes about two minutes.
+# private X server (no display needed); with a Windows build at hand (scripts/build-windows.sh),
+# also the Windows release against the floor deployed the same way, under Wine. Prints one table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh >/dev/null
-./build/bench/zirbolat_bench
+archive=$(ls "$PWD"/build-windows/zirbolat-*-win64.zip 2>/dev/null | head -1 || true)
+if [ -n "$archive" ] && [ -f build-windows/minimal_label.exe ]; then
+    export ZIRBOLAT_WINDOWS_ARCHIVE="$archive" ZIRBOLAT_WINDOWS_FLOOR="$PWD/build-windows/minimal_label.exe"
+fi
+./build/bench/zirbolat_bench "$@"
