@@ -7,12 +7,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
@@ -216,36 +216,39 @@ int main(int argc, char *argv[])
         progress("the Windows release under Wine (1 warm-up + 11 paired runs)");
         QTemporaryDir ours;
         QTemporaryDir floor;
-        const auto run = [](const QString &Program, const QStringList &Arguments,
-                            const QString &Folder) {
-            QProcess process;
-            process.setWorkingDirectory(Folder);
-            process.start(Program, Arguments);
-            process.waitForFinished(120000);
-        };
+        const auto run
+            = [](const QString &Program, const QStringList &Arguments, const QString &Folder) {
+                  QProcess process;
+                  process.setWorkingDirectory(Folder);
+                  process.start(Program, Arguments);
+                  process.waitForFinished(120000);
+              };
         for (const QTemporaryDir *folder : { &ours, &floor })
             run(QStringLiteral("unzip"), { QStringLiteral("-q"), archive }, folder->path());
         QFile::remove(floor.filePath(QStringLiteral("zirbolat.exe")));
         QFile::copy(floorExe, floor.filePath(QStringLiteral("minimal_label.exe")));
         // Both packed alike, so that only their contents differ.
         for (const QTemporaryDir *folder : { &ours, &floor })
-            run(QStringLiteral("zip"), { QStringLiteral("-q"), QStringLiteral("-r"),
-                                         QStringLiteral("-9"), QStringLiteral("packed.zip"),
-                                         QStringLiteral(".") },
+            run(QStringLiteral("zip"),
+                { QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-9"),
+                  QStringLiteral("packed.zip"), QStringLiteral(".") },
                 folder->path());
-        const double oursKiB = double(QFileInfo(ours.filePath(QStringLiteral("packed.zip"))).size()) / 1024;
-        const double floorKiB = double(QFileInfo(floor.filePath(QStringLiteral("packed.zip"))).size()) / 1024;
+        const double oursKiB
+            = double(QFileInfo(ours.filePath(QStringLiteral("packed.zip"))).size()) / 1024;
+        const double floorKiB
+            = double(QFileInfo(floor.filePath(QStringLiteral("packed.zip"))).size()) / 1024;
         rows.push_back({ "Windows archive, KiB", Fixed(oursKiB, 0), Fixed(floorKiB, 0),
-                         Fixed(oursKiB / floorKiB, 3), "ratio <= 1.05", oursKiB / floorKiB <= 1.05 });
+                         Fixed(oursKiB / floorKiB, 3), "ratio <= 1.05",
+                         oursKiB / floorKiB <= 1.05 });
 
         const WinePrefix wine(session);
         std::vector<double> oursMs;
         std::vector<double> floorMs;
         std::vector<double> ratios;
         for (int i = 0; i < 12; ++i) {
-            const StartupSample z = MeasureStartup(
-                session, wine.Run(ours.filePath(QStringLiteral("zirbolat.exe"))),
-                QStringLiteral("Zirbolat"));
+            const StartupSample z
+                = MeasureStartup(session, wine.Run(ours.filePath(QStringLiteral("zirbolat.exe"))),
+                                 QStringLiteral("Zirbolat"));
             const StartupSample f = MeasureStartup(
                 session, wine.Run(floor.filePath(QStringLiteral("minimal_label.exe"))),
                 QStringLiteral("Zirbolat floor"));

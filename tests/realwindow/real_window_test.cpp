@@ -26,7 +26,10 @@ class RealWindowTest : public QObject
 
     std::unique_ptr<RunningProgram> Launch()
     {
-        return std::make_unique<RunningProgram>(*Session, Start);
+        auto program = std::make_unique<RunningProgram>(*Session, Start);
+        if (Wine)
+            program->ReadByShape();
+        return program;
     }
 
 private slots:

@@ -2,7 +2,9 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -21,6 +23,20 @@ bool Matches(const QImage &A, const QImage &B, int Tolerance)
         }
     }
     return true;
+}
+
+// The pixels that are clearly red: the glyph without its anti-aliased edge.
+std::vector<bool> Ink(const QImage &Image)
+{
+    const QImage pixels = Image.convertToFormat(QImage::Format_RGB32);
+    std::vector<bool> ink;
+    ink.reserve(std::size_t(pixels.width() * pixels.height()));
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            ink.push_back(qRed(line[x]) - std::max(qGreen(line[x]), qBlue(line[x])) > 128);
+    }
+    return ink;
 }
 
 } // namespace
@@ -53,4 +69,28 @@ char DigitImages::Read(const QImage &CellPixels, int Tolerance) const
     QImage blank(Cell, QImage::Format_RGB32);
     blank.fill(Background);
     return Matches(pixels, blank, Tolerance) ? ' ' : '?';
+}
+
+char DigitImages::ReadShape(const QImage &CellPixels) const
+{
+    if (CellPixels.size() != Cell)
+        return '?';
+    const std::vector<bool> ink = Ink(CellPixels);
+    const auto inked = std::count(ink.begin(), ink.end(), true);
+    if (inked == 0) {
+        QImage blank(Cell, QImage::Format_RGB32);
+        blank.fill(Background);
+        return Matches(CellPixels.convertToFormat(QImage::Format_RGB32), blank, 24) ? ' ' : '?';
+    }
+    for (int d = 0; d < 10; ++d) {
+        const std::vector<bool> digit = Ink(Images.at(std::size_t(d)));
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < ink.size(); ++i)
+            differing += ink[i] != digit[i] ? 1 : 0;
+        // A tenth of the digit's own red pixels, at the edges, may differ.
+        const auto allowed = std::size_t(std::count(digit.begin(), digit.end(), true) / 10);
+        if (differing <= allowed)
+            return char('0' + d);
+    }
+    return '?';
 }

@@ -101,7 +101,8 @@ QString RunningProgram::Shown() const
         return QStringLiteral("??");
     const QSize cell = Digits->CellSize();
     const auto read = [&](QPoint At) {
-        return QLatin1Char(Digits->Read(Session.Grab(Window, QRect(At, cell)), 8));
+        const QImage pixels = Session.Grab(Window, QRect(At, cell));
+        return QLatin1Char(ByShape ? Digits->ReadShape(pixels) : Digits->Read(pixels, 8));
     };
     return QString(read(ExpectedWindow::Tens)) + read(ExpectedWindow::Units);
 }

@@ -17,8 +17,7 @@ public:
     RunningProgram(const XSession &Session, const Command &Start);
     RunningProgram(const XSession &Session, const QString &Executable)
         : RunningProgram(Session, Command { Executable, {}, {} })
-    {
-    }
+    { }
     ~RunningProgram();
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;
@@ -41,6 +40,9 @@ public:
     // The two digit cells as the server holds them: "35", "  " for background, '?' for anything
     // else (a window that is gone, or a state caught between its two digits).
     QString Shown() const;
+    // Reads the digits by their shape from now on: for a program whose text another rasteriser
+    // draws (Windows under Wine).
+    void ReadByShape() { ByShape = true; }
     // Polls until the cells show State; false after TimeoutMs.
     bool WaitUntilShown(const QString &State, int TimeoutMs) const;
     // Watches the cells until they show 9 9, the program ends or TimeoutMs pass, and returns the
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<QProcess> Proc;
     XWindow Window = 0;
     std::unique_ptr<DigitImages> Digits;
+    bool ByShape = false;
 };
 
 // True once Window shows a light background with dark text where the heading belongs.
