@@ -30,7 +30,7 @@ std::vector<bool> Ink(const QImage &Image)
 {
     const QImage pixels = Image.convertToFormat(QImage::Format_RGB32);
     std::vector<bool> ink;
-    ink.reserve(std::size_t(pixels.width() * pixels.height()));
+    ink.reserve(std::size_t(pixels.width()) * std::size_t(pixels.height()));
     for (int y = 0; y < pixels.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
         for (int x = 0; x < pixels.width(); ++x)
