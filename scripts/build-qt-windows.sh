@@ -54,6 +54,10 @@ if [ -z "$source_dir" ]; then
   (cd "$work" && apt-get "${apt_private[@]}" -qq source --only-source "qt6-base=$version" >/dev/null)
   source_dir="$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)"
 fi
+# Qt 6.4's Windows platform plugin uses the DirectWrite font database, which Qt Gui builds only
+# with Direct2D; without Direct2D the plugin keeps to the GDI font database.
+sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+  "$source_dir/src/plugins/platforms/windows/qwindowsintegration.cpp"
 
 # The toolchain file is kept with the installed Qt, whose own toolchain file loads it.
 # A build that failed is kept, and taken up where it stopped when started again (ccache keeps what
