@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Zirbolat and runs every test: the headless ones on Qt's
-# offscreen platform, the real-window ones in a private X server (no display needed), the static
-# checks, and the headless ones again under AddressSanitizer, UndefinedBehaviorSanitizer and
+# Installs what is missing, builds Zirbolat for Linux and for Windows (cross-building Qt for
+# Windows first when its cache is missing: 25-35 minutes, once), and runs every test: the headless
+# ones on Qt's offscreen platform, the real-window ones in a private X server (no display needed)
+# against the Linux program and, under Wine, the Windows release; the static and packaging checks;
+# and the headless ones again under AddressSanitizer, UndefinedBehaviorSanitizer and
 # LeakSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/build.sh
+./scripts/install-deps.sh
+archive=$(./scripts/build-windows.sh | tail -1)
+./scripts/build.sh -DZIRBOLAT_WINDOWS_ARCHIVE="$archive"
 ctest --test-dir build --output-on-failure
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZIRBOLAT_SANITIZE=ON >/dev/null
-cmake --build build-sanitize -j"$(nproc)" --target counter_run_test main_window_test closing_test
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIRBOLAT_SANITIZE=ON >/dev/null
+cmake --build build-sanitize --target counter_run_test main_window_test closing_test error_box_test
 ctest --test-dir build-sanitize -L headless --output-on-failure

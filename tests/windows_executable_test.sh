@@ -31,9 +31,9 @@ grep -Eq '^Subsystem[[:space:]]+00000002' <<<"$headers" || fail "not a Windows G
 grep -Eq 'GetTickCount64' <<<"$headers" || fail "does not import GetTickCount64"
 
 resources=$(wrestool -l "$exe")
-grep -q -- '--type=14 --name=MAINICON' <<<"$resources" || fail "no icon group MAINICON"
+grep -Eq -- "--type=14 --name='?MAINICON'? " <<<"$resources" || fail "no icon group MAINICON"
 [ "$(grep -c -- '--type=3 ' <<<"$resources")" -eq 6 ] || fail "the icon group does not hold six images"
-manifest=$(wrestool -x --type=24 "$exe")
+manifest=$(wrestool -x --raw --type=24 "$exe")
 grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' <<<"$manifest" \
     || fail "the manifest asks for no common controls 6"
 grep -q 'level="asInvoker"' <<<"$manifest" || fail "the manifest asks for no asInvoker level"

@@ -27,8 +27,12 @@ class RealWindowTest : public QObject
     std::unique_ptr<RunningProgram> Launch()
     {
         auto program = std::make_unique<RunningProgram>(*Session, Start);
-        if (Wine)
+        if (Wine && program->HasWindow()) {
+            // Under Wine openbox does not activate a new window by itself: a click on the
+            // window's background does, as the system would.
             program->ReadByShape();
+            Session->Click(program->ClientPoint(ExpectedWindow::Background));
+        }
         return program;
     }
 

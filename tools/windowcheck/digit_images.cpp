@@ -82,15 +82,21 @@ char DigitImages::ReadShape(const QImage &CellPixels) const
         blank.fill(Background);
         return Matches(CellPixels.convertToFormat(QImage::Format_RGB32), blank, 24) ? ' ' : '?';
     }
-    for (int d = 0; d < 10; ++d) {
-        const std::vector<bool> digit = Ink(Images.at(std::size_t(d)));
-        std::size_t differing = 0;
+    // The digit whose red pixels differ least: it must differ in under a quarter of its own red
+    // pixels (the edges, where the rasterisers part), and clearly less than any other digit.
+    std::array<std::size_t, 10> differing {};
+    std::array<std::size_t, 10> own {};
+    for (std::size_t d = 0; d < 10; ++d) {
+        const std::vector<bool> digit = Ink(Images.at(d));
+        own.at(d) = std::size_t(std::count(digit.begin(), digit.end(), true));
         for (std::size_t i = 0; i < ink.size(); ++i)
-            differing += ink[i] != digit[i] ? 1 : 0;
-        // A tenth of the digit's own red pixels, at the edges, may differ.
-        const auto allowed = std::size_t(std::count(digit.begin(), digit.end(), true) / 10);
-        if (differing <= allowed)
-            return char('0' + d);
+            differing.at(d) += ink[i] != digit[i] ? 1 : 0;
     }
+    std::array<std::size_t, 10> order { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t A, std::size_t B) { return differing.at(A) < differing.at(B); });
+    const std::size_t best = order[0];
+    if (differing.at(best) * 4 < own.at(best) && differing.at(best) * 2 < differing.at(order[1]))
+        return char('0' + best);
     return '?';
 }
