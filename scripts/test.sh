@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Zirbolat for Linux and for Windows (cross-building Qt for
 # Windows first when its cache is missing: 25-35 minutes, once), and runs every test: the headless
-# ones on Qt's offscreen platform, the real-window ones in a private X server (no display needed)
-# against the Linux program and, under Wine, the Windows release; the static and packaging checks;
-# and the headless ones again under AddressSanitizer, UndefinedBehaviorSanitizer and
-# LeakSanitizer.
+# ones on Qt's offscreen platform, the real-window ones in a private X server (no display needed),
+# the static and packaging checks (the Windows archive and executable among them), and the
+# headless ones again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
