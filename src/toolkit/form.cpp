@@ -16,10 +16,9 @@ void TForm::paintEvent(QPaintEvent * /*Event*/)
 
 void TForm::showEvent(QShowEvent *Event)
 {
-    if (QWindow *window = windowHandle(); window && !WatchingWindow) {
+    // Installing the filter again on a later show replaces it; it is never there twice.
+    if (QWindow *window = windowHandle())
         window->installEventFilter(this);
-        WatchingWindow = true;
-    }
     QWidget::showEvent(Event);
 }
 

@@ -21,9 +21,6 @@ public:
 
     TCanvas Canvas { *this };
 
-private:
-    bool WatchingWindow = false;
-
 protected:
     void paintEvent(QPaintEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
