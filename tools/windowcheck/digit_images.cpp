@@ -39,6 +39,30 @@ std::vector<bool> Ink(const QImage &Image)
     return ink;
 }
 
+// How many of A's ink pixels have no ink of B's within a pixel in any direction: two rasterisers
+// draw the same glyph's edges a pixel apart, but a missing or extra stroke is far from any ink.
+std::size_t InkAwayFrom(const std::vector<bool> &A, const std::vector<bool> &B, QSize Size)
+{
+    const auto inkAt = [&](int X, int Y) {
+        return X >= 0 && Y >= 0 && X < Size.width() && Y < Size.height()
+            && B[std::size_t(Y * Size.width() + X)];
+    };
+    std::size_t away = 0;
+    for (int y = 0; y < Size.height(); ++y) {
+        for (int x = 0; x < Size.width(); ++x) {
+            if (!A[std::size_t(y * Size.width() + x)])
+                continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy) {
+                for (int dx = -1; dx <= 1 && !near; ++dx)
+                    near = inkAt(x + dx, y + dy);
+            }
+            away += near ? 0 : 1;
+        }
+    }
+    return away;
+}
+
 } // namespace
 
 DigitImages::DigitImages(const QColor &Background)
@@ -82,21 +106,21 @@ char DigitImages::ReadShape(const QImage &CellPixels) const
         blank.fill(Background);
         return Matches(CellPixels.convertToFormat(QImage::Format_RGB32), blank, 24) ? ' ' : '?';
     }
-    // The digit whose red pixels differ least: it must differ in under a quarter of its own red
-    // pixels (the edges, where the rasterisers part), and clearly less than any other digit.
-    std::array<std::size_t, 10> differing {};
+    // The digit whose red pixels and the cell's lie closest: under a sixteenth of its own red
+    // pixels may be more than a pixel away from the cell's and the other way round, and fewer
+    // than half as many as for any other digit.
+    std::array<std::size_t, 10> away {};
     std::array<std::size_t, 10> own {};
     for (std::size_t d = 0; d < 10; ++d) {
         const std::vector<bool> digit = Ink(Images.at(d));
         own.at(d) = std::size_t(std::count(digit.begin(), digit.end(), true));
-        for (std::size_t i = 0; i < ink.size(); ++i)
-            differing.at(d) += ink[i] != digit[i] ? 1 : 0;
+        away.at(d) = InkAwayFrom(ink, digit, Cell) + InkAwayFrom(digit, ink, Cell);
     }
     std::array<std::size_t, 10> order { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
     std::sort(order.begin(), order.end(),
-              [&](std::size_t A, std::size_t B) { return differing.at(A) < differing.at(B); });
+              [&](std::size_t A, std::size_t B) { return away.at(A) < away.at(B); });
     const std::size_t best = order[0];
-    if (differing.at(best) * 4 < own.at(best) && differing.at(best) * 2 < differing.at(order[1]))
+    if (away.at(best) * 16 < own.at(best) && away.at(best) * 2 < away.at(order[1]))
         return char('0' + best);
     return '?';
 }

@@ -20,8 +20,8 @@ public:
     // '0' to '9' for the digit whose picture the cell holds, ' ' for plain background, '?' for
     // anything else. Tolerance is the largest difference allowed in any colour channel.
     char Read(const QImage &CellPixels, int Tolerance = 0) const;
-    // The same by shape, for text that another rasteriser drew (Windows under Wine): which pixels
-    // are clearly red must match a digit's but for a few at the glyph's edges.
+    // The same by shape, for text that another rasteriser drew (Windows under Wine): the clearly
+    // red pixels must lie within a pixel of a digit's, and the digit's of theirs, but for a few.
     char ReadShape(const QImage &CellPixels) const;
 
 private:
