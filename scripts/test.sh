@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Zirbolat for Linux and for Windows (cross-building Qt for
 # Windows first when its cache is missing: 25-35 minutes, once), and runs every test: the headless
-# ones on Qt's offscreen platform, the real-window ones in a private X server (no display needed),
-# the static and packaging checks (the Windows archive and executable among them), and the
-# headless ones again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
+# ones on Qt's offscreen platform, the real-window ones in a private X server and in a headless
+# Wayland compositor (no display needed) and against the Windows release under Wine, the static
+# and packaging checks (the Windows archive and executable among them), and the headless ones
+# again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh

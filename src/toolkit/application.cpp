@@ -81,6 +81,9 @@ void TApplication::Initialize()
         const StartupGuard guard(Argc > 0 ? Argv[0] : "zirbolat");
         Widgets = std::make_unique<EventDelivery>(Argc, Argv);
     }
+    // The desktop entry's name, whatever the executable is called: windows made from now on carry
+    // it as their Wayland app id.
+    QGuiApplication::setDesktopFileName(QStringLiteral(DESKTOP_ENTRY_NAME));
     // The application icon, every window's unless it has its own: the images the program carries
     // under MAINICON, one per size.
     QIcon icon;

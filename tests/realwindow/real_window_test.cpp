@@ -1,14 +1,17 @@
 // The built program in a real window: a private X server with a window manager, synthetic input
-// through XTest, pixels read back from the server. With ZIRBOLAT_WINDOWS_ARCHIVE set, the same
-// checks run against the Windows release, unpacked into an empty folder and started under Wine.
+// through XTest, pixels read back from the server. With ZIRBOLAT_DESKTOP=wayland the same checks
+// run in a headless Wayland compositor instead; with ZIRBOLAT_WINDOWS_ARCHIVE set, against the
+// Windows release, unpacked into an empty folder and started under Wine.
 
 #include "expected_window.h"
 #include "real_window_main.h"
 #include "running_program.h"
+#include "sway_session.h"
 #include "wine_prefix.h"
 #include "x_session.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -19,7 +22,9 @@ class RealWindowTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<XSession> Session;
+    std::unique_ptr<Desktop> Session;
+    XSession *X = nullptr; // the same session when it is an X server
+    SwaySession *Sway = nullptr; // or when it is a Wayland compositor
     Command Start { QStringLiteral(ZIRBOLAT_EXECUTABLE), {}, {} };
     QTemporaryDir Unpacked;
     std::unique_ptr<WinePrefix> Wine;
@@ -28,10 +33,13 @@ class RealWindowTest : public QObject
     {
         auto program = std::make_unique<RunningProgram>(*Session, Start);
         if (Wine && program->HasWindow()) {
-            // Under Wine openbox does not activate a new window by itself: a click on the
-            // window's background does, as the system would.
+            // Openbox does not give the focus to a new Wine window after a click into an earlier
+            // one, and Wine loses keys while it activates a window: a click on the background
+            // activates it, and it is ready once Tab moves the focus away and back.
             program->ReadByShape();
             Session->Click(program->ClientPoint(ExpectedWindow::Background));
+            if (!program->WaitUntilTakingKeys(20000))
+                qWarning("the program under Wine takes no keys");
         }
         return program;
     }
@@ -39,7 +47,15 @@ class RealWindowTest : public QObject
 private slots:
     void initTestCase()
     {
-        Session = std::make_unique<XSession>();
+        if (qEnvironmentVariable("ZIRBOLAT_DESKTOP") == QLatin1String("wayland")) {
+            auto sway = std::make_unique<SwaySession>();
+            Sway = sway.get();
+            Session = std::move(sway);
+        } else {
+            auto x = std::make_unique<XSession>();
+            X = x.get();
+            Session = std::move(x);
+        }
         QVERIFY2(Session->Error.isEmpty(), qPrintable(Session->Error));
         const QString archive = qEnvironmentVariable("ZIRBOLAT_WINDOWS_ARCHIVE");
         if (archive.isEmpty())
@@ -48,7 +64,8 @@ private slots:
         unzip.start(QStringLiteral("unzip"),
                     { QStringLiteral("-q"), archive, QStringLiteral("-d"), Unpacked.path() });
         QVERIFY(unzip.waitForFinished(60000) && unzip.exitCode() == 0);
-        Wine = std::make_unique<WinePrefix>(*Session);
+        QVERIFY2(X, "Wine needs an X server");
+        Wine = std::make_unique<WinePrefix>(*X);
         QVERIFY2(Wine->Error.isEmpty(), qPrintable(Wine->Error));
         Start = Wine->Run(Unpacked.filePath(QStringLiteral("zirbolat.exe")));
     }
@@ -63,9 +80,34 @@ private slots:
     {
         const auto program = Launch();
         QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
-        QCOMPARE(Session->FrameRect(program->Id()).topLeft(), ExpectedWindow::Position);
+        const QPoint frame = Session->FrameRect(program->Id()).topLeft();
+        if (Session->IsWayland()) {
+            // The compositor chooses where a window opens.
+        } else if (Wine) {
+            // Wine maps the Windows frame at the designed position onto the window manager's
+            // frame, whose borders are a few pixels thinner or thicker.
+            const QPoint off = frame - ExpectedWindow::Position;
+            QVERIFY2(qAbs(off.x()) <= 4 && qAbs(off.y()) <= 4,
+                     qPrintable(QStringLiteral("frame at %1,%2").arg(frame.x()).arg(frame.y())));
+        } else {
+            QCOMPARE(frame, ExpectedWindow::Position);
+        }
         QCOMPARE(Session->ClientRect(program->Id()).size(), ExpectedWindow::ClientSize);
         QCOMPARE(program->Shown(), QStringLiteral("  "));
+    }
+
+    // Task bars find the program's name and icon through its app id, which must be its desktop
+    // entry's name however the executable is called (Wayland has no icons on windows).
+    void theAppIdIsTheDesktopEntrysName()
+    {
+        if (!Sway)
+            QSKIP("App ids are Wayland's");
+        QTemporaryDir folder;
+        const QString renamed = folder.filePath(QStringLiteral("counter"));
+        QVERIFY(QFile::copy(Start.Program, renamed));
+        const RunningProgram program(*Session, Command { renamed, {}, {} });
+        QVERIFY2(program.HasWindow(), qPrintable(program.Describe()));
+        QCOMPARE(Sway->AppId(program.Id()), QStringLiteral("zirbolat"));
     }
 
     void startCountsToNineNineAndARepaintClearsTheDigits()
@@ -94,12 +136,16 @@ private slots:
 
     // Covering the digits with another window and taking it away, or minimising and restoring
     // the window: the uncovered part shows the background, and during a run the next state
-    // draws both digits again.
+    // draws both digits again. Windows keeps a covered window's pixels and puts them back itself
+    // (so does Wine): there the digits stay when uncovered.
     void anExposeShowsTheBackgroundUntilTheNextState_data()
     {
+        if (!X)
+            QSKIP("A Wayland compositor keeps every window's pixels: nothing is ever exposed");
         using Hide = std::function<void(const XSession &, const RunningProgram &, bool)>;
         QTest::addColumn<Hide>("hide");
         QTest::addColumn<bool>("duringRun");
+        QTest::addColumn<bool>("erases");
         const Hide cover = [](const XSession &s, const RunningProgram &p, bool) {
             const XWindow over = s.Cover(
                 QRect(p.ClientPoint(ExpectedWindow::Tens - QPoint(10, 10)), QSize(100, 70)));
@@ -117,10 +163,11 @@ private slots:
             s.Restore(p.Id());
             QTRY_VERIFY_WITH_TIMEOUT(s.IsMapped(p.Id()), 10000);
         };
-        QTest::newRow("covered and uncovered after a run") << cover << false;
-        QTest::newRow("minimised and restored after a run") << minimise << false;
-        QTest::newRow("covered and uncovered during a run") << cover << true;
-        QTest::newRow("minimised and restored during a run") << minimise << true;
+        const bool coverErases = !Wine;
+        QTest::newRow("covered and uncovered after a run") << cover << false << coverErases;
+        QTest::newRow("minimised and restored after a run") << minimise << false << true;
+        QTest::newRow("covered and uncovered during a run") << cover << true << coverErases;
+        QTest::newRow("minimised and restored during a run") << minimise << true << true;
     }
 
     void anExposeShowsTheBackgroundUntilTheNextState()
@@ -128,6 +175,7 @@ private slots:
         using Hide = std::function<void(const XSession &, const RunningProgram &, bool)>;
         QFETCH(Hide, hide);
         QFETCH(bool, duringRun);
+        QFETCH(bool, erases);
         const auto program = Launch();
         QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
         const qint64 pid = program->Process().processId();
@@ -139,13 +187,19 @@ private slots:
         const QImage window
             = Session->Grab(program->Id(), QRect(QPoint(), ExpectedWindow::ClientSize));
 
-        hide(*Session, *program, duringRun);
+        hide(*X, *program, duringRun);
         if (!QTest::currentTestFailed() && duringRun) {
             // The states after the expose show both digits, later than before it, up to 9 9.
             const QStringList seen = program->WatchUntilNineNine(30000);
             const QString trace = seen.join(QLatin1Char(' '));
-            QVERIFY2(!seen.isEmpty() && seen.first().toInt() > before.toInt(), qPrintable(trace));
+            QVERIFY2(!seen.isEmpty() && seen.first().toInt() >= before.toInt() + (erases ? 1 : 0),
+                     qPrintable(trace));
             QVERIFY2(seen.last() == QLatin1String("99") && Ascending(seen), qPrintable(trace));
+        } else if (!QTest::currentTestFailed() && !erases) {
+            // The system put the pixels back: the whole window is as it was, digits and all.
+            QVERIFY(WaitUntilIdle(pid, 10000));
+            QCOMPARE(Session->Grab(program->Id(), QRect(QPoint(), ExpectedWindow::ClientSize)),
+                     window);
         } else if (!QTest::currentTestFailed()) {
             // After a run the digits are gone for good; the rest of the window is as it was.
             QTRY_COMPARE_WITH_TIMEOUT(program->Shown(), QStringLiteral("  "), 10000);
@@ -165,29 +219,32 @@ private slots:
 
     void anIdleCloseEndsTheProgramAtOnce_data()
     {
-        using Close = std::function<void(const XSession &, const RunningProgram &)>;
+        using Close = std::function<void(const Desktop &, const RunningProgram &)>;
         QTest::addColumn<Close>("close");
-        QTest::newRow("the close box")
-            << Close([](const XSession &s, const RunningProgram &p) { s.Click(p.CloseBox()); });
-        QTest::newRow("Close in the window menu")
-            << Close([](const XSession &s, const RunningProgram &) {
-                   s.Key("space", "Alt_L");
-                   QTRY_VERIFY_WITH_TIMEOUT(s.MenuShown(), 10000);
-                   s.Key("c");
-               });
+        if (X) {
+            // Sway draws no close box and has no window menu.
+            QTest::newRow("the close box")
+                << Close([](const Desktop &s, const RunningProgram &p) { s.Click(p.CloseBox()); });
+            QTest::newRow("Close in the window menu")
+                << Close([x = X](const Desktop &, const RunningProgram &) {
+                       x->Key("space", "Alt_L");
+                       QTRY_VERIFY_WITH_TIMEOUT(x->MenuShown(), 10000);
+                       x->Key("c");
+                   });
+        }
         QTest::newRow("the Close button")
-            << Close([](const XSession &, const RunningProgram &p) { p.ClickCloseButton(); });
+            << Close([](const Desktop &, const RunningProgram &p) { p.ClickCloseButton(); });
         QTest::newRow("Space right after start")
-            << Close([](const XSession &s, const RunningProgram &) { s.Key("space"); });
+            << Close([](const Desktop &s, const RunningProgram &) { s.Key("space"); });
         QTest::newRow("Alt+C") << Close(
-            [](const XSession &s, const RunningProgram &) { s.Key("c", "Alt_L"); });
-        QTest::newRow("a close request from a taskbar")
-            << Close([](const XSession &s, const RunningProgram &p) { s.RequestClose(p.Id()); });
+            [](const Desktop &s, const RunningProgram &) { s.Key("c", "Alt_L"); });
+        QTest::newRow("a close request from a taskbar or the compositor")
+            << Close([](const Desktop &s, const RunningProgram &p) { s.RequestClose(p.Id()); });
     }
 
     void anIdleCloseEndsTheProgramAtOnce()
     {
-        using Close = std::function<void(const XSession &, const RunningProgram &)>;
+        using Close = std::function<void(const Desktop &, const RunningProgram &)>;
         QFETCH(Close, close);
         const auto program = Launch();
         QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
@@ -232,7 +289,10 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(program->WaitUntilShown(QStringLiteral("20"), 10000));
-        Session->Click(program->CloseBox());
+        if (X)
+            Session->Click(program->CloseBox());
+        else
+            Session->RequestClose(program->Id());
 
         // The window stays and keeps counting until 9 9; then the program ends with 0.
         const QStringList seen = program->WatchUntilNineNine(30000);

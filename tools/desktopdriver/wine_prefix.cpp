@@ -12,9 +12,10 @@ WinePrefix::WinePrefix(const XSession &Session) : Session(Session)
     Environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
     const QString fonts = QStringLiteral("HKCU\\Software\\Wine\\Fonts\\Replacements");
     if (!Wine({ QStringLiteral("wineboot"), QStringLiteral("--init") }, 120000)
-        || !Wine({ QStringLiteral("reg"), QStringLiteral("add"), QStringLiteral("HKCU\\Software\\Wine"),
-                   QStringLiteral("/v"), QStringLiteral("Version"), QStringLiteral("/d"),
-                   QStringLiteral("win10"), QStringLiteral("/f") },
+        || !Wine({ QStringLiteral("reg"), QStringLiteral("add"),
+                   QStringLiteral("HKCU\\Software\\Wine"), QStringLiteral("/v"),
+                   QStringLiteral("Version"), QStringLiteral("/d"), QStringLiteral("win10"),
+                   QStringLiteral("/f") },
                  60000)
         || !Wine({ QStringLiteral("reg"), QStringLiteral("add"), fonts, QStringLiteral("/v"),
                    QStringLiteral("Arial"), QStringLiteral("/d"), QStringLiteral("Liberation Sans"),

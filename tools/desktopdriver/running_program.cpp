@@ -2,9 +2,11 @@
 
 #include "expected_window.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <algorithm>
 
-RunningProgram::RunningProgram(const XSession &Session, const Command &Start) : Session(Session)
+RunningProgram::RunningProgram(const Desktop &Session, const Command &Start) : Session(Session)
 {
     ErrorOutput.open();
     Proc = Session.Launch(Start, ErrorOutput.fileName());
@@ -79,7 +81,28 @@ bool RunningProgram::HeadingPainted() const
     return ::HeadingPainted(Session, Window);
 }
 
-bool HeadingPainted(const XSession &Session, XWindow Window)
+bool RunningProgram::WaitUntilTakingKeys(int TimeoutMs) const
+{
+    const QDeadlineTimer deadline(TimeoutMs);
+    const auto closeButton = [this] {
+        return Session.Grab(Window, ExpectedWindow::CloseButton);
+    };
+    const QImage focused = closeButton();
+    // A Tab may be lost while the window is still being activated: press it again when the
+    // focus has not moved after two seconds. Once one arrived, the next one does too.
+    bool moved = false;
+    while (!moved && !deadline.hasExpired()) {
+        Session.Key("Tab");
+        moved = WaitUntil([&] { return closeButton() != focused; }, 2000);
+    }
+    if (!moved)
+        return false;
+    Session.Key("Tab");
+    return WaitUntil([&] { return closeButton() == focused; },
+                     int(std::max<qint64>(deadline.remainingTime(), 0)));
+}
+
+bool HeadingPainted(const Desktop &Session, WindowId Window)
 {
     // A window not painted yet is black: the background must be light and the heading dark on it.
     const QImage background = Session.Grab(Window, QRect(ExpectedWindow::Background, QSize(1, 1)));
@@ -99,9 +122,14 @@ QString RunningProgram::Shown() const
 {
     if (!Digits)
         return QStringLiteral("??");
+    // Both cells in one grab: one moment on the screen, and one round trip.
     const QSize cell = Digits->CellSize();
+    const QRect cells = QRect(ExpectedWindow::Tens, cell) | QRect(ExpectedWindow::Units, cell);
+    const QImage both = Session.Grab(Window, cells);
     const auto read = [&](QPoint At) {
-        const QImage pixels = Session.Grab(Window, QRect(At, cell));
+        if (both.size() != cells.size())
+            return QLatin1Char('?');
+        const QImage pixels = both.copy(QRect(At - cells.topLeft(), cell));
         return QLatin1Char(ByShape ? Digits->ReadShape(pixels) : Digits->Read(pixels, 8));
     };
     return QString(read(ExpectedWindow::Tens)) + read(ExpectedWindow::Units);

@@ -1,21 +1,21 @@
 #pragma once
 
+#include "desktop.h"
 #include "digit_images.h"
-#include "x_session.h"
 
 #include <QPoint>
 #include <QProcess>
 #include <QTemporaryFile>
 #include <memory>
 
-// The built program running in an X session: its window, what it shows and what a user does to
-// it. A program still running when this goes is killed.
+// The built program running on one of our desktops: its window, what it shows and what a user does
+// to it. A program still running when this goes is killed.
 class RunningProgram
 {
 public:
     // Starts the program and waits until its window is managed and its heading painted.
-    RunningProgram(const XSession &Session, const Command &Start);
-    RunningProgram(const XSession &Session, const QString &Executable)
+    RunningProgram(const Desktop &Session, const Command &Start);
+    RunningProgram(const Desktop &Session, const QString &Executable)
         : RunningProgram(Session, Command { Executable, {}, {} })
     { }
     ~RunningProgram();
@@ -24,7 +24,7 @@ public:
 
     bool HasWindow() const { return Window != 0 && Digits; }
     QProcess &Process() const { return *Proc; }
-    XWindow Id() const { return Window; }
+    WindowId Id() const { return Window; }
     // What the program did: still running, or how it ended, and what it wrote on stderr.
     QString Describe() const;
     QString StandardError() const;
@@ -36,6 +36,9 @@ public:
     QPoint CloseBox() const;
     // True once the window shows its light background with the heading's dark text on it.
     bool HeadingPainted() const;
+    // Waits until keys reach the program: Tab moves the focus from the Close button to Start and
+    // back. False after TimeoutMs.
+    bool WaitUntilTakingKeys(int TimeoutMs) const;
 
     // The two digit cells as the server holds them: "35", "  " for background, '?' for anything
     // else (a window that is gone, or a state caught between its two digits).
@@ -53,16 +56,16 @@ public:
     bool EndedWithZero(int TimeoutMs);
 
 private:
-    const XSession &Session;
+    const Desktop &Session;
     QTemporaryFile ErrorOutput;
     std::unique_ptr<QProcess> Proc;
-    XWindow Window = 0;
+    WindowId Window = 0;
     std::unique_ptr<DigitImages> Digits;
     bool ByShape = false;
 };
 
 // True once Window shows a light background with dark text where the heading belongs.
-bool HeadingPainted(const XSession &Session, XWindow Window);
+bool HeadingPainted(const Desktop &Session, WindowId Window);
 
 // True when every state is larger than the one before.
 bool Ascending(const QStringList &States);

@@ -1,15 +1,10 @@
 #include "x_session.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QThread>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <algorithm>
-#include <csignal>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -55,26 +50,10 @@ std::vector<long> CardinalList(Display *Dpy, Window W, const char *Name, Atom Ty
 
 } // namespace
 
-void XSession::KillOnParentDeath()
-{
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-}
-
-bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs, int PollMs)
-{
-    const QDeadlineTimer deadline(TimeoutMs);
-    while (!Condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(std::uint64_t(PollMs));
-    }
-    return true;
-}
-
 std::unique_ptr<QProcess> XSession::Launch(const Command &What, const QString &ErrorFile) const
 {
     auto process = std::make_unique<QProcess>();
-    process->setChildProcessModifier(&XSession::KillOnParentDeath);
+    process->setChildProcessModifier(&KillOnParentDeath);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -97,7 +76,7 @@ std::unique_ptr<QProcess> StartXServer(const QStringList &Arguments, QString &Na
     if (pipe(pipeFds) != 0)
         return {};
     auto server = std::make_unique<QProcess>();
-    server->setChildProcessModifier(&XSession::KillOnParentDeath);
+    server->setChildProcessModifier(&KillOnParentDeath);
     server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server->start(QStringLiteral("Xvfb"),
                   QStringList { QStringLiteral("-displayfd"), QString::number(pipeFds[1]),
@@ -350,45 +329,4 @@ void XSession::Resize(XWindow W, QSize Size) const
 {
     XResizeWindow(Dpy, W, unsigned(Size.width()), unsigned(Size.height()));
     XFlush(Dpy);
-}
-
-long long CpuTicks(qint64 Pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    // The fields after the command name, which may hold spaces, start after its closing ')'.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
-}
-
-bool WaitUntilIdle(qint64 Pid, int TimeoutMs)
-{
-    long long before = CpuTicks(Pid);
-    QDeadlineTimer interval(500);
-    return WaitUntil(
-        [&] {
-            if (!interval.hasExpired())
-                return false;
-            const long long now = CpuTicks(Pid);
-            const bool idle = now >= 0 && now - before <= 2;
-            before = now;
-            interval.setRemainingTime(500);
-            return idle;
-        },
-        TimeoutMs, 20);
-}
-
-long long StatusKiB(qint64 Pid, const char *Field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(Pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(Field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }

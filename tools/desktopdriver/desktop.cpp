@@ -1,0 +1,64 @@
+#include "desktop.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+#include <csignal>
+#include <sys/prctl.h>
+
+void KillOnParentDeath()
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs, int PollMs)
+{
+    const QDeadlineTimer deadline(TimeoutMs);
+    while (!Condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(std::uint64_t(PollMs));
+    }
+    return true;
+}
+
+long long CpuTicks(qint64 Pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command name, which may hold spaces, start after its closing ')'.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+bool WaitUntilIdle(qint64 Pid, int TimeoutMs)
+{
+    long long before = CpuTicks(Pid);
+    QDeadlineTimer interval(500);
+    return WaitUntil(
+        [&] {
+            if (!interval.hasExpired())
+                return false;
+            const long long now = CpuTicks(Pid);
+            const bool idle = now >= 0 && now - before <= 2;
+            before = now;
+            interval.setRemainingTime(500);
+            return idle;
+        },
+        TimeoutMs, 20);
+}
+
+long long StatusKiB(qint64 Pid, const char *Field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(Pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(Field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <memory>
+
+// How to start a program: what to run, with which arguments, and what to add to the environment.
+struct Command
+{
+    QString Program;
+    QStringList Arguments;
+    QProcessEnvironment Environment;
+};
+
+using WindowId = unsigned long;
+
+// A desktop session of the tests' own, where they start programs, find their windows, read their
+// pixels back and act as a user would: an X server with a window manager, or a Wayland
+// compositor. Everything it starts is stopped when it goes, and dies with the test process.
+class Desktop
+{
+public:
+    Desktop() = default;
+    virtual ~Desktop() = default;
+    Desktop(const Desktop &) = delete;
+    Desktop &operator=(const Desktop &) = delete;
+
+    // Empty when the session is up, else what went wrong.
+    QString Error;
+    // On Wayland the compositor places windows and keeps their pixels, and there is no window
+    // menu or close box.
+    virtual bool IsWayland() const = 0;
+
+    // Starts a program on this desktop. Its stderr goes to ErrorFile, or to ours when none is
+    // given.
+    virtual std::unique_ptr<QProcess> Launch(const Command &What,
+                                             const QString &ErrorFile = {}) const = 0;
+    std::unique_ptr<QProcess> Launch(const QString &Program, const QStringList &Arguments = {},
+                                     const QString &ErrorFile = {}) const
+    {
+        return Launch(Command { Program, Arguments, {} }, ErrorFile);
+    }
+
+    // The top-level window titled Title, once the desktop shows it, or 0 after TimeoutMs; looked
+    // for every PollMs.
+    virtual WindowId FindWindow(const QString &Title, int TimeoutMs = 30000,
+                                int PollMs = 20) const = 0;
+    virtual bool IsMapped(WindowId Window) const = 0;
+    // The client area in screen coordinates.
+    virtual QRect ClientRect(WindowId Window) const = 0;
+    // The frame the desktop put around the client, title bar included, in screen coordinates.
+    virtual QRect FrameRect(WindowId Window) const = 0;
+    // Pixels of a part of a window's client area, as the screen shows them.
+    virtual QImage Grab(WindowId Window, const QRect &Area) const = 0;
+
+    // Synthetic input: a click of the first button, a key with a modifier held (X key names).
+    virtual void Click(QPoint ScreenPoint) const = 0;
+    virtual void Key(const char *KeySym, const char *Modifier = nullptr) const = 0;
+    // Asks the desktop to close the window, as a taskbar or the window's close box does.
+    virtual void RequestClose(WindowId Window) const = 0;
+    // Asks the desktop to resize the client area.
+    virtual void Resize(WindowId Window, QSize Size) const = 0;
+};
+
+// Ends the calling process with its parent; for the processes tests start.
+void KillOnParentDeath();
+
+// Checks Condition every PollMs until it holds (true) or TimeoutMs have passed (false).
+bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs, int PollMs = 5);
+
+// Processor time (user + system) a process has used so far, in clock ticks.
+long long CpuTicks(qint64 Pid);
+// Waits until the process has used no more than two clock ticks of processor time in half a
+// second; false after TimeoutMs.
+bool WaitUntilIdle(qint64 Pid, int TimeoutMs);
+// A size in KiB from a process's status, such as "VmRSS", "VmHWM" or "VmStk"; -1 if unknown.
+long long StatusKiB(qint64 Pid, const char *Field);

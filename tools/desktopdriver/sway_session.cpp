@@ -1,0 +1,309 @@
+#include "sway_session.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+constexpr QPoint OutOfTheWay { 1023, 767 }; // the output's last pixel: no window lies there
+
+// The first node in the tree, depth first, for which Wanted holds.
+QJsonObject FindNode(const QJsonObject &Tree,
+                     const std::function<bool(const QJsonObject &)> &Wanted)
+{
+    if (Wanted(Tree))
+        return Tree;
+    for (const char *children : { "nodes", "floating_nodes" }) {
+        for (const QJsonValue child : Tree.value(QLatin1String(children)).toArray()) {
+            const QJsonObject found = FindNode(child.toObject(), Wanted);
+            if (!found.isEmpty())
+                return found;
+        }
+    }
+    return {};
+}
+
+QRect Rect(const QJsonValue &Value)
+{
+    const QJsonObject r = Value.toObject();
+    return { r.value(QLatin1String("x")).toInt(), r.value(QLatin1String("y")).toInt(),
+             r.value(QLatin1String("width")).toInt(), r.value(QLatin1String("height")).toInt() };
+}
+
+// X key names as wtype's modifier names.
+QString ModifierName(const char *KeySym)
+{
+    const QString name = QString::fromLatin1(KeySym);
+    if (name.startsWith(QLatin1String("Alt")))
+        return QStringLiteral("alt");
+    if (name.startsWith(QLatin1String("Control")))
+        return QStringLiteral("ctrl");
+    if (name.startsWith(QLatin1String("Shift")))
+        return QStringLiteral("shift");
+    return QStringLiteral("logo");
+}
+
+} // namespace
+
+SwaySession::SwaySession()
+{
+    if (!CompositorRuntime.isValid() || !Runtime.isValid()) {
+        Error = QStringLiteral("no temporary folder for the compositor");
+        return;
+    }
+    const bool root = geteuid() == 0;
+    QFile config(CompositorRuntime.filePath(QStringLiteral("config")));
+    if (!config.open(QIODevice::WriteOnly)
+        || config.write("output HEADLESS-1 resolution 1024x768\n"
+                        "xwayland disable\n"
+                        "for_window [app_id=\"zirbolat\"] floating enable\n")
+            < 0) {
+        Error = QStringLiteral("cannot write the compositor's configuration");
+        return;
+    }
+    config.close();
+    if (root
+        && (chown(qPrintable(CompositorRuntime.path()), Nobody, Nobody) != 0
+            || chown(qPrintable(config.fileName()), Nobody, Nobody) != 0)) {
+        Error = QStringLiteral("cannot hand the compositor's folder to nobody");
+        return;
+    }
+
+    QProcessEnvironment env;
+    for (const char *name : { "PATH", "LANG" }) {
+        if (qEnvironmentVariableIsSet(name))
+            env.insert(QLatin1String(name), qEnvironmentVariable(name));
+    }
+    env.insert(QStringLiteral("HOME"), CompositorRuntime.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), CompositorRuntime.path());
+    env.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
+    env.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
+    env.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
+    Compositor = std::make_unique<QProcess>();
+    Compositor->setProcessEnvironment(env);
+    Compositor->setStandardOutputFile(QProcess::nullDevice());
+    Compositor->setStandardErrorFile(CompositorRuntime.filePath(QStringLiteral("sway.log")));
+    const QStringList sway { QStringLiteral("sway"), QStringLiteral("-c"), config.fileName() };
+    if (root) {
+        // Changing the user clears the parent-death signal: setpriv sets it again.
+        Compositor->start(QStringLiteral("setpriv"),
+                          QStringList { QStringLiteral("--reuid=%1").arg(Nobody),
+                                        QStringLiteral("--regid=%1").arg(Nobody),
+                                        QStringLiteral("--clear-groups"),
+                                        QStringLiteral("--pdeathsig=KILL") }
+                              + sway);
+    } else {
+        Compositor->setChildProcessModifier(&KillOnParentDeath);
+        Compositor->start(sway.first(), sway.mid(1));
+    }
+
+    // Ready once its control socket answers.
+    const QDir folder(CompositorRuntime.path());
+    const bool answering = WaitUntil(
+        [&] {
+            if (Compositor->state() == QProcess::NotRunning)
+                return true;
+            const QStringList sockets
+                = folder.entryList({ QStringLiteral("sway-ipc.*.sock") }, QDir::System);
+            if (sockets.isEmpty() || !folder.exists(QStringLiteral("wayland-1")))
+                return false;
+            Socket = folder.filePath(QStringLiteral("wayland-1"));
+            IpcSocket = folder.filePath(sockets.first());
+            return !Swaymsg({ QStringLiteral("-t"), QStringLiteral("get_outputs") }).isEmpty();
+        },
+        30000, 20);
+    if (!answering || Compositor->state() == QProcess::NotRunning) {
+        Error = QStringLiteral("sway did not start; its log is %1")
+                    .arg(CompositorRuntime.filePath(QStringLiteral("sway.log")));
+        CompositorRuntime.setAutoRemove(false);
+        return;
+    }
+
+    // A headless seat has no pointer or keyboard; wayvnc gives it lasting virtual ones.
+    Vnc = Launch(
+        Command { QStringLiteral("wayvnc"),
+                  { QStringLiteral("--unix-socket"), Runtime.filePath(QStringLiteral("vnc")) },
+                  {} },
+        QProcess::nullDevice());
+    const bool devices = WaitUntil(
+        [&] {
+            const QJsonArray seats
+                = QJsonDocument::fromJson(
+                      Swaymsg({ QStringLiteral("-t"), QStringLiteral("get_seats") }))
+                      .array();
+            return !seats.isEmpty()
+                && seats.first().toObject().value(QLatin1String("capabilities")).toInt() == 3;
+        },
+        30000, 20);
+    if (!devices)
+        Error = QStringLiteral("wayvnc gave the seat no pointer and keyboard");
+}
+
+SwaySession::~SwaySession()
+{
+    for (auto *process : { Vnc.get(), Compositor.get() }) {
+        if (process && process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(3000))
+                process->kill();
+            process->waitForFinished(3000);
+        }
+    }
+}
+
+QProcessEnvironment SwaySession::Environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), Socket);
+    env.insert(QStringLiteral("SWAYSOCK"), IpcSocket);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime.path());
+    return env;
+}
+
+std::unique_ptr<QProcess> SwaySession::Launch(const Command &What, const QString &ErrorFile) const
+{
+    auto process = std::make_unique<QProcess>();
+    process->setChildProcessModifier(&KillOnParentDeath);
+    QProcessEnvironment env = Environment();
+    env.insert(What.Environment);
+    process->setProcessEnvironment(env);
+    if (ErrorFile.isEmpty())
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    else
+        process->setStandardErrorFile(ErrorFile);
+    process->start(What.Program, What.Arguments);
+    return process;
+}
+
+QByteArray SwaySession::Run(const QString &Program, const QStringList &Arguments) const
+{
+    QProcess helper;
+    helper.setProcessEnvironment(Environment());
+    helper.setStandardErrorFile(QProcess::nullDevice());
+    helper.start(Program, Arguments);
+    if (!helper.waitForFinished(10000) || helper.exitStatus() != QProcess::NormalExit
+        || helper.exitCode() != 0)
+        return {};
+    return helper.readAllStandardOutput();
+}
+
+QByteArray SwaySession::Swaymsg(const QStringList &Arguments) const
+{
+    return Run(QStringLiteral("swaymsg"),
+               QStringList { QStringLiteral("-s"), IpcSocket } + Arguments);
+}
+
+QJsonObject SwaySession::Node(WindowId Window) const
+{
+    const QJsonObject tree
+        = QJsonDocument::fromJson(Swaymsg({ QStringLiteral("-t"), QStringLiteral("get_tree") }))
+              .object();
+    return FindNode(tree, [&](const QJsonObject &Node) {
+        return Node.value(QLatin1String("id")).toInteger() == qint64(Window);
+    });
+}
+
+WindowId SwaySession::FindWindow(const QString &Title, int TimeoutMs, int PollMs) const
+{
+    WindowId found = 0;
+    WaitUntil(
+        [&] {
+            const QJsonObject tree
+                = QJsonDocument::fromJson(
+                      Swaymsg({ QStringLiteral("-t"), QStringLiteral("get_tree") }))
+                      .object();
+            const QJsonObject node = FindNode(tree, [&](const QJsonObject &Node) {
+                return Node.contains(QLatin1String("app_id"))
+                    && Node.value(QLatin1String("name")).toString() == Title;
+            });
+            found = WindowId(node.value(QLatin1String("id")).toInteger());
+            return found != 0;
+        },
+        TimeoutMs, PollMs);
+    return found;
+}
+
+bool SwaySession::IsMapped(WindowId Window) const
+{
+    return Node(Window).value(QLatin1String("visible")).toBool();
+}
+
+QString SwaySession::AppId(WindowId Window) const
+{
+    return Node(Window).value(QLatin1String("app_id")).toString();
+}
+
+QRect SwaySession::ClientRect(WindowId Window) const
+{
+    const QJsonObject node = Node(Window);
+    const QRect client = Rect(node.value(QLatin1String("window_rect")));
+    return client.translated(Rect(node.value(QLatin1String("rect"))).topLeft());
+}
+
+QRect SwaySession::FrameRect(WindowId Window) const
+{
+    const QJsonObject node = Node(Window);
+    const int titleBar = Rect(node.value(QLatin1String("deco_rect"))).height();
+    return Rect(node.value(QLatin1String("rect"))).adjusted(0, -titleBar, 0, 0);
+}
+
+QImage SwaySession::Grab(WindowId Window, const QRect &Area) const
+{
+    const QRect client = ClientRect(Window);
+    if (client.isEmpty())
+        return {};
+    const QRect screen = Area.translated(client.topLeft());
+    const QByteArray ppm = Run(QStringLiteral("grim"),
+                               { QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-g"),
+                                 QStringLiteral("%1,%2 %3x%4")
+                                     .arg(screen.x())
+                                     .arg(screen.y())
+                                     .arg(screen.width())
+                                     .arg(screen.height()),
+                                 QStringLiteral("-") });
+    return QImage::fromData(ppm, "PPM").convertToFormat(QImage::Format_RGB32);
+}
+
+void SwaySession::Click(QPoint ScreenPoint) const
+{
+    // The compositor draws the pointer into what grim reads: it goes out of the way afterwards.
+    const auto seat = [](const QString &What) {
+        return QStringLiteral("seat - cursor ") + What;
+    };
+    Swaymsg({ seat(QStringLiteral("set %1 %2").arg(ScreenPoint.x()).arg(ScreenPoint.y())) });
+    Swaymsg({ seat(QStringLiteral("press button1")) });
+    Swaymsg({ seat(QStringLiteral("release button1")) });
+    Swaymsg({ seat(QStringLiteral("set %1 %2").arg(OutOfTheWay.x()).arg(OutOfTheWay.y())) });
+}
+
+void SwaySession::Key(const char *KeySym, const char *Modifier) const
+{
+    QStringList arguments;
+    if (Modifier)
+        arguments << QStringLiteral("-M") << ModifierName(Modifier);
+    arguments << QStringLiteral("-k") << QString::fromLatin1(KeySym);
+    if (Modifier)
+        arguments << QStringLiteral("-m") << ModifierName(Modifier);
+    Run(QStringLiteral("wtype"), arguments);
+}
+
+void SwaySession::RequestClose(WindowId Window) const
+{
+    Swaymsg({ QStringLiteral("[con_id=%1] kill").arg(Window) });
+}
+
+void SwaySession::Resize(WindowId Window, QSize Size) const
+{
+    // Sway sizes a floating window's container: borders and title bar included.
+    const QSize decoration = FrameRect(Window).size() - ClientRect(Window).size();
+    Swaymsg({ QStringLiteral("[con_id=%1] resize set width %2 px height %3 px")
+                  .arg(Window)
+                  .arg(Size.width() + decoration.width())
+                  .arg(Size.height() + decoration.height()) });
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "desktop.h"
+
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+// A headless Wayland compositor of our own (sway, with one 1024x768 output, floating the
+// program's window), with a lasting virtual pointer and keyboard on its seat (from wayvnc, on a
+// unix socket). Input goes through sway's seat commands and wtype, pixels are read with grim.
+// Sway refuses to run as root: as root it runs as nobody.
+class SwaySession : public Desktop
+{
+public:
+    SwaySession();
+    ~SwaySession() override;
+
+    bool IsWayland() const override { return true; }
+
+    using Desktop::Launch;
+    std::unique_ptr<QProcess> Launch(const Command &What,
+                                     const QString &ErrorFile = {}) const override;
+    WindowId FindWindow(const QString &Title, int TimeoutMs = 30000,
+                        int PollMs = 20) const override;
+    bool IsMapped(WindowId Window) const override;
+    QRect ClientRect(WindowId Window) const override;
+    QRect FrameRect(WindowId Window) const override;
+    QImage Grab(WindowId Window, const QRect &Area) const override;
+    void Click(QPoint ScreenPoint) const override;
+    void Key(const char *KeySym, const char *Modifier = nullptr) const override;
+    void RequestClose(WindowId Window) const override;
+    void Resize(WindowId Window, QSize Size) const override;
+
+    // The app id the window gave itself, by which the compositor and task bars know it.
+    QString AppId(WindowId Window) const;
+
+private:
+    // Runs a helper (swaymsg, grim, wtype) against this compositor and returns its output; empty
+    // if it failed.
+    QByteArray Run(const QString &Program, const QStringList &Arguments) const;
+    QByteArray Swaymsg(const QStringList &Arguments) const;
+    // The window's node in the compositor's tree; empty if it is gone.
+    QJsonObject Node(WindowId Window) const;
+    QProcessEnvironment Environment() const;
+
+    QTemporaryDir CompositorRuntime; // the compositor's own, owned by the user it runs as
+    QTemporaryDir Runtime; // for everything else started here
+    QString Socket;
+    QString IpcSocket;
+    std::unique_ptr<QProcess> Compositor;
+    std::unique_ptr<QProcess> Vnc;
+};
