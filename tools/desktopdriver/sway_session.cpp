@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QtEndian>
+#include <X11/Xlib.h>
+#include <algorithm>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -32,19 +37,6 @@ QRect Rect(const QJsonValue &Value)
     const QJsonObject r = Value.toObject();
     return { r.value(QLatin1String("x")).toInt(), r.value(QLatin1String("y")).toInt(),
              r.value(QLatin1String("width")).toInt(), r.value(QLatin1String("height")).toInt() };
-}
-
-// X key names as wtype's modifier names.
-QString ModifierName(const char *KeySym)
-{
-    const QString name = QString::fromLatin1(KeySym);
-    if (name.startsWith(QLatin1String("Alt")))
-        return QStringLiteral("alt");
-    if (name.startsWith(QLatin1String("Control")))
-        return QStringLiteral("ctrl");
-    if (name.startsWith(QLatin1String("Shift")))
-        return QStringLiteral("shift");
-    return QStringLiteral("logo");
 }
 
 } // namespace
@@ -124,11 +116,10 @@ SwaySession::SwaySession()
     }
 
     // A headless seat has no pointer or keyboard; wayvnc gives it lasting virtual ones.
-    Vnc = Launch(
-        Command { QStringLiteral("wayvnc"),
-                  { QStringLiteral("--unix-socket"), Runtime.filePath(QStringLiteral("vnc")) },
-                  {} },
-        QProcess::nullDevice());
+    const QString vnc = Runtime.filePath(QStringLiteral("vnc"));
+    VncServer
+        = Launch(Command { QStringLiteral("wayvnc"), { QStringLiteral("--unix-socket"), vnc }, {} },
+                 QProcess::nullDevice());
     const bool devices = WaitUntil(
         [&] {
             const QJsonArray seats
@@ -139,13 +130,15 @@ SwaySession::SwaySession()
                 && seats.first().toObject().value(QLatin1String("capabilities")).toInt() == 3;
         },
         30000, 20);
-    if (!devices)
+    if (!devices || !ConnectVnc(vnc))
         Error = QStringLiteral("wayvnc gave the seat no pointer and keyboard");
 }
 
 SwaySession::~SwaySession()
 {
-    for (auto *process : { Vnc.get(), Compositor.get() }) {
+    if (Vnc >= 0)
+        ::close(Vnc);
+    for (auto *process : { VncServer.get(), Compositor.get() }) {
         if (process && process->state() != QProcess::NotRunning) {
             process->terminate();
             if (!process->waitForFinished(3000))
@@ -272,25 +265,85 @@ QImage SwaySession::Grab(WindowId Window, const QRect &Area) const
 
 void SwaySession::Click(QPoint ScreenPoint) const
 {
-    // The compositor draws the pointer into what grim reads: it goes out of the way afterwards.
-    const auto seat = [](const QString &What) {
-        return QStringLiteral("seat - cursor ") + What;
-    };
-    Swaymsg({ seat(QStringLiteral("set %1 %2").arg(ScreenPoint.x()).arg(ScreenPoint.y())) });
-    Swaymsg({ seat(QStringLiteral("press button1")) });
-    Swaymsg({ seat(QStringLiteral("release button1")) });
-    Swaymsg({ seat(QStringLiteral("set %1 %2").arg(OutOfTheWay.x()).arg(OutOfTheWay.y())) });
+    SendPointer(ScreenPoint, false);
+    SendPointer(ScreenPoint, true);
+    SendPointer(ScreenPoint, false);
+    // The compositor draws the pointer into what grim reads: it goes out of the way.
+    SendPointer(OutOfTheWay, false);
 }
 
 void SwaySession::Key(const char *KeySym, const char *Modifier) const
 {
-    QStringList arguments;
-    if (Modifier)
-        arguments << QStringLiteral("-M") << ModifierName(Modifier);
-    arguments << QStringLiteral("-k") << QString::fromLatin1(KeySym);
-    if (Modifier)
-        arguments << QStringLiteral("-m") << ModifierName(Modifier);
-    Run(QStringLiteral("wtype"), arguments);
+    const unsigned long key = XStringToKeysym(KeySym);
+    const unsigned long modifier = Modifier ? XStringToKeysym(Modifier) : NoSymbol;
+    if (modifier != NoSymbol)
+        SendKey(modifier, true);
+    SendKey(key, true);
+    SendKey(key, false);
+    if (modifier != NoSymbol)
+        SendKey(modifier, false);
+}
+
+bool SwaySession::ConnectVnc(const QString &Path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(Path);
+    if (size_t(path.size()) >= sizeof(address.sun_path))
+        return false;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    Vnc = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const timeval timeout { 10, 0 };
+    if (Vnc < 0 || setsockopt(Vnc, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) != 0
+        || !WaitUntil(
+            [&] {
+                return ::connect(Vnc, reinterpret_cast<const sockaddr *>(&address), sizeof(address))
+                    == 0;
+            },
+            10000, 20))
+        return false;
+    const auto receive = [&](std::size_t Size) {
+        QByteArray bytes(qsizetype(Size), '\0');
+        std::size_t got = 0;
+        while (got < Size) {
+            const ssize_t n = ::recv(Vnc, bytes.data() + got, Size - got, 0);
+            if (n <= 0)
+                return QByteArray();
+            got += std::size_t(n);
+        }
+        return bytes;
+    };
+    const auto send = [&](const QByteArray &Bytes) {
+        return ::send(Vnc, Bytes.constData(), std::size_t(Bytes.size()), MSG_NOSIGNAL)
+            == Bytes.size();
+    };
+    // RFB 3.8 without authentication: version, security type None, its result, a shared session,
+    // and the server's description of its screen, which we do not need.
+    if (receive(12) != "RFB 003.008\n" || !send("RFB 003.008\n"))
+        return false;
+    const QByteArray count = receive(1);
+    if (count.isEmpty() || !receive(std::size_t(quint8(count[0]))).contains('\1')
+        || !send(QByteArray(1, '\1')) || receive(4) != QByteArray(4, '\0')
+        || !send(QByteArray(1, '\1')))
+        return false;
+    const QByteArray screen = receive(24);
+    return screen.size() == 24
+        && !receive(qFromBigEndian<quint32>(screen.constData() + 20)).isNull();
+}
+
+void SwaySession::SendKey(unsigned long KeySym, bool Down) const
+{
+    char event[8] = { 4, char(Down ? 1 : 0), 0, 0 };
+    qToBigEndian(quint32(KeySym), event + 4);
+    ::send(Vnc, event, sizeof(event), MSG_NOSIGNAL);
+}
+
+void SwaySession::SendPointer(QPoint ScreenPoint, bool ButtonDown) const
+{
+    char event[6] = { 5, char(ButtonDown ? 1 : 0) };
+    qToBigEndian(quint16(ScreenPoint.x()), event + 2);
+    qToBigEndian(quint16(ScreenPoint.y()), event + 4);
+    ::send(Vnc, event, sizeof(event), MSG_NOSIGNAL);
 }
 
 void SwaySession::RequestClose(WindowId Window) const

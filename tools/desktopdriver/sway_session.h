@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 
 // A headless Wayland compositor of our own (sway, with one 1024x768 output, floating the
-// program's window), with a lasting virtual pointer and keyboard on its seat (from wayvnc, on a
-// unix socket). Input goes through sway's seat commands and wtype, pixels are read with grim.
-// Sway refuses to run as root: as root it runs as nobody.
+// program's window). Input goes through wayvnc, which gives the seat a lasting virtual pointer and
+// keyboard with one keymap and takes keys and clicks from us over VNC on a unix socket; pixels
+// are read with grim. Sway refuses to run as root: as root it runs as nobody.
 class SwaySession : public Desktop
 {
 public:
@@ -35,10 +35,15 @@ public:
     QString AppId(WindowId Window) const;
 
 private:
-    // Runs a helper (swaymsg, grim, wtype) against this compositor and returns its output; empty
+    // Runs a helper (swaymsg, grim) against this compositor and returns its output; empty
     // if it failed.
     QByteArray Run(const QString &Program, const QStringList &Arguments) const;
     QByteArray Swaymsg(const QStringList &Arguments) const;
+    // Connects to wayvnc and shakes hands; false if it does not answer as a VNC server.
+    bool ConnectVnc(const QString &Path);
+    // Sends a VNC key or pointer event.
+    void SendKey(unsigned long KeySym, bool Down) const;
+    void SendPointer(QPoint ScreenPoint, bool ButtonDown) const;
     // The window's node in the compositor's tree; empty if it is gone.
     QJsonObject Node(WindowId Window) const;
     QProcessEnvironment Environment() const;
@@ -48,5 +53,6 @@ private:
     QString Socket;
     QString IpcSocket;
     std::unique_ptr<QProcess> Compositor;
-    std::unique_ptr<QProcess> Vnc;
+    std::unique_ptr<QProcess> VncServer;
+    int Vnc = -1; // our connection to it
 };
