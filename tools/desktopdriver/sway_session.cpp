@@ -24,7 +24,7 @@ QJsonObject FindNode(const QJsonObject &Tree,
         return Tree;
     for (const char *children : { "nodes", "floating_nodes" }) {
         for (const QJsonValue child : Tree.value(QLatin1String(children)).toArray()) {
-            const QJsonObject found = FindNode(child.toObject(), Wanted);
+            QJsonObject found = FindNode(child.toObject(), Wanted);
             if (!found.isEmpty())
                 return found;
         }

@@ -43,14 +43,16 @@ std::vector<bool> Ink(const QImage &Image)
 // draw the same glyph's edges a pixel apart, but a missing or extra stroke is far from any ink.
 std::size_t InkAwayFrom(const std::vector<bool> &A, const std::vector<bool> &B, QSize Size)
 {
+    const auto at = [&](int X, int Y) {
+        return std::size_t(Y) * std::size_t(Size.width()) + std::size_t(X);
+    };
     const auto inkAt = [&](int X, int Y) {
-        return X >= 0 && Y >= 0 && X < Size.width() && Y < Size.height()
-            && B[std::size_t(Y * Size.width() + X)];
+        return X >= 0 && Y >= 0 && X < Size.width() && Y < Size.height() && B[at(X, Y)];
     };
     std::size_t away = 0;
     for (int y = 0; y < Size.height(); ++y) {
         for (int x = 0; x < Size.width(); ++x) {
-            if (!A[std::size_t(y * Size.width() + x)])
+            if (!A[at(x, y)])
                 continue;
             bool near = false;
             for (int dy = -1; dy <= 1 && !near; ++dy) {
