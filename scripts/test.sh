@@ -13,5 +13,6 @@ archive=$(./scripts/build-windows.sh | tail -1)
 ctest --test-dir build --output-on-failure
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIRBOLAT_SANITIZE=ON >/dev/null
-cmake --build build-sanitize --target counter_run_test main_window_test closing_test error_box_test
+cmake --build build-sanitize --target counter_run_test main_window_test closing_test error_box_test \
+    digit_reading_test
 ctest --test-dir build-sanitize -L headless --output-on-failure
