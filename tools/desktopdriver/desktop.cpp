@@ -11,6 +11,31 @@ void KillOnParentDeath()
     prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
 
+std::unique_ptr<QProcess> StartProgram(const Command &What, QProcessEnvironment Environment,
+                                       const QString &ErrorFile)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setChildProcessModifier(&KillOnParentDeath);
+    Environment.insert(What.Environment);
+    process->setProcessEnvironment(Environment);
+    if (ErrorFile.isEmpty())
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    else
+        process->setStandardErrorFile(ErrorFile);
+    process->start(What.Program, What.Arguments);
+    return process;
+}
+
+void Stop(QProcess *Process)
+{
+    if (!Process || Process->state() == QProcess::NotRunning)
+        return;
+    Process->terminate();
+    if (!Process->waitForFinished(3000))
+        Process->kill();
+    Process->waitForFinished(3000);
+}
+
 bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs, int PollMs)
 {
     const QDeadlineTimer deadline(TimeoutMs);

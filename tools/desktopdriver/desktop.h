@@ -68,6 +68,12 @@ public:
 
 // Ends the calling process with its parent; for the processes tests start.
 void KillOnParentDeath();
+// Starts a program that dies with the test process, in Environment with the command's own added;
+// its stderr goes to ErrorFile, or to ours when none is given.
+std::unique_ptr<QProcess> StartProgram(const Command &What, QProcessEnvironment Environment,
+                                       const QString &ErrorFile);
+// Asks a process that still runs to end, and kills it if it has not after three seconds.
+void Stop(QProcess *Process);
 
 // Checks Condition every PollMs until it holds (true) or TimeoutMs have passed (false).
 bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs, int PollMs = 5);

@@ -138,14 +138,8 @@ SwaySession::~SwaySession()
 {
     if (Vnc >= 0)
         ::close(Vnc);
-    for (auto *process : { VncServer.get(), Compositor.get() }) {
-        if (process && process->state() != QProcess::NotRunning) {
-            process->terminate();
-            if (!process->waitForFinished(3000))
-                process->kill();
-            process->waitForFinished(3000);
-        }
-    }
+    Stop(VncServer.get());
+    Stop(Compositor.get());
 }
 
 QProcessEnvironment SwaySession::Environment() const
@@ -161,17 +155,7 @@ QProcessEnvironment SwaySession::Environment() const
 
 std::unique_ptr<QProcess> SwaySession::Launch(const Command &What, const QString &ErrorFile) const
 {
-    auto process = std::make_unique<QProcess>();
-    process->setChildProcessModifier(&KillOnParentDeath);
-    QProcessEnvironment env = Environment();
-    env.insert(What.Environment);
-    process->setProcessEnvironment(env);
-    if (ErrorFile.isEmpty())
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    else
-        process->setStandardErrorFile(ErrorFile);
-    process->start(What.Program, What.Arguments);
-    return process;
+    return StartProgram(What, Environment(), ErrorFile);
 }
 
 QByteArray SwaySession::Run(const QString &Program, const QStringList &Arguments) const

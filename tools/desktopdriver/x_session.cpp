@@ -52,21 +52,12 @@ std::vector<long> CardinalList(Display *Dpy, Window W, const char *Name, Atom Ty
 
 std::unique_ptr<QProcess> XSession::Launch(const Command &What, const QString &ErrorFile) const
 {
-    auto process = std::make_unique<QProcess>();
-    process->setChildProcessModifier(&KillOnParentDeath);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     if (!Name.isEmpty())
         env.insert(QStringLiteral("DISPLAY"), Name);
-    env.insert(What.Environment);
-    process->setProcessEnvironment(env);
-    if (ErrorFile.isEmpty())
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    else
-        process->setStandardErrorFile(ErrorFile);
-    process->start(What.Program, What.Arguments);
-    return process;
+    return StartProgram(What, env, ErrorFile);
 }
 
 std::unique_ptr<QProcess> StartXServer(const QStringList &Arguments, QString &Name)
@@ -143,14 +134,8 @@ XSession::~XSession()
 {
     if (Dpy)
         XCloseDisplay(Dpy);
-    for (auto *process : { WindowManager.get(), Server.get() }) {
-        if (process && process->state() != QProcess::NotRunning) {
-            process->terminate();
-            if (!process->waitForFinished(3000))
-                process->kill();
-            process->waitForFinished(3000);
-        }
-    }
+    Stop(WindowManager.get());
+    Stop(Server.get());
 }
 
 XWindow XSession::Root() const
