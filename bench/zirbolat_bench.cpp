@@ -48,7 +48,7 @@ StartupSample MeasureStartup(const XSession &Session, const Command &Start, cons
     QElapsedTimer clock;
     clock.start();
     const auto process = Session.Launch(Start);
-    const XWindow window = Session.FindWindow(Title, 10000, 1);
+    const XWindow window = Session.FindWindow(process->processId(), Title, 10000, 1);
     StartupSample sample;
     while (window && !HeadingPainted(Session, window) && clock.elapsed() < 10000)
         QThread::usleep(500);
@@ -192,7 +192,7 @@ int main(int argc, char *argv[])
         progress("processor time in 10 s of idling (both at once)");
         RunningProgram program(session, Zirbolat);
         const auto floorProcess = session.Launch(Floor);
-        session.FindWindow(QStringLiteral("Zirbolat floor"));
+        session.FindWindow(floorProcess->processId(), QStringLiteral("Zirbolat floor"));
         QThread::msleep(1000);
         const qint64 z = program.Process().processId();
         const qint64 f = floorProcess->processId();

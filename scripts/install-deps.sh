@@ -11,7 +11,7 @@ packages=(
   fonts-liberation2
   # Real-window tests on X11 and on Wayland.
   xvfb openbox libx11-dev libxtst-dev x11-utils
-  sway wayvnc grim
+  sway wayvnc
   # Static checks, benchmarks, installation checks.
   clang-tidy libbenchmark-dev desktop-file-utils
   # The Windows build: mingw-w64 (posix threads), Qt's sources, Wine, resource and archive tools.

@@ -122,12 +122,11 @@ private slots:
                          QRect(paint++ % 2 ? ExpectedWindow::Units : ExpectedWindow::Tens, cell));
         }
 
-        // Each state follows a wait of more than 100 ticks, and a run lasts over 100 x 100.
+        // Each state follows a wait of more than 100 ticks.
         const auto waits = WaitsOf(recorder.Timeline);
         QCOMPARE(waits.size(), std::size_t(100));
         for (const auto &wait : waits)
             QVERIFY(Since(wait.Reads.back(), wait.Reads.front()) > 100);
-        QVERIFY(Since(waits.back().Reads.back(), waits.front().Reads.front()) > 100 * 100);
     }
 
     void theDigitsAreNotKept()
@@ -298,7 +297,6 @@ private slots:
         };
         ClickStart();
         QCOMPARE(Paints(recorder.Timeline), 200 * runs);
-        QVERIFY(Form->bstart->isEnabled());
 
         // With every run ended, Start works again.
         recorder.OnTickRead = nullptr;

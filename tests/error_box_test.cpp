@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -19,10 +20,12 @@ struct SeenBox
 {
     QString Title;
     QString Text;
+    bool Pressed = false; // false if the box had no button captioned as asked
 };
 
 // Waits for the error box to be shown, notes what it says, calls Before, and presses the button
-// captioned Caption.
+// captioned Caption. A box without that button is closed all the same, so that the test fails at
+// once instead of waiting for a press that never comes.
 void PressOnTheErrorBox(const QString &Caption, SeenBox &Seen,
                         const std::function<void()> &Before = {})
 {
@@ -33,13 +36,16 @@ void PressOnTheErrorBox(const QString &Caption, SeenBox &Seen,
             return;
         poll->stop();
         poll->deleteLater();
-        Seen = { box->windowTitle(), box->text() };
+        const QList<QAbstractButton *> buttons = box->buttons();
+        const auto wanted = std::find_if(buttons.begin(), buttons.end(),
+                                         [&](QAbstractButton *B) { return B->text() == Caption; });
+        Seen = { box->windowTitle(), box->text(), wanted != buttons.end() };
         if (Before)
             Before();
-        for (QAbstractButton *button : box->buttons()) {
-            if (button->text() == Caption)
-                button->click();
-        }
+        if (Seen.Pressed)
+            (*wanted)->click();
+        else
+            box->reject();
     });
     poll->start(10);
 }
@@ -127,6 +133,7 @@ private slots:
 
         QCOMPARE(seen.Title, QStringLiteral("Zirbolat – Error"));
         QCOMPARE(seen.Text, QStringLiteral("Fehler im Handler"));
+        QVERIFY2(seen.Pressed, "the box has no button \"&Ignore\"");
         QVERIFY(wentOn);
     }
 

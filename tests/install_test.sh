@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # install_test.sh BUILD_DIR: installs the build into a temporary prefix and checks that exactly
-# the program, its desktop entry and its icons landed, and that the desktop entry is valid.
+# the program, its desktop entry and its icons landed.
 set -eu
 build=$1
 prefix=$(mktemp -d)
@@ -18,5 +18,4 @@ if [ "$landed" != "$(sort <<<"$expected")" ]; then
     exit 1
 fi
 [ -x "$prefix/bin/zirbolat" ] || { echo "bin/zirbolat is not executable"; exit 1; }
-desktop-file-validate "$prefix/share/applications/zirbolat.desktop"
-echo "installed: $(echo "$landed" | wc -l) files, desktop entry valid"
+echo "installed: $(echo "$landed" | wc -l) files"

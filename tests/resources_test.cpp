@@ -83,10 +83,12 @@ private slots:
 
     void theResourceScriptCompilesWithIconAndManifest()
     {
+        if (QLatin1String(WINDRES).isEmpty())
+            QSKIP("No MinGW resource compiler was found");
         QTemporaryDir output;
         QProcess windres;
         windres.setWorkingDirectory(Resources);
-        windres.start(QStringLiteral("x86_64-w64-mingw32-windres"),
+        windres.start(QStringLiteral(WINDRES),
                       { QStringLiteral("zirbolat.rc"), QStringLiteral("-O"), QStringLiteral("res"),
                         QStringLiteral("-o"), output.filePath(QStringLiteral("zirbolat.res")) });
         QVERIFY2(windres.waitForFinished(30000), qPrintable(windres.errorString()));

@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(program.exitCode(), 1);
         // The program's own line; a display library may have said one line before it.
         const QStringList lines = errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QVERIFY2(lines.size() <= 2, qPrintable(errors));
+        QVERIFY2(!lines.isEmpty() && lines.size() <= 2, qPrintable(errors));
         const QString &line = lines.last();
         QVERIFY2(line.startsWith(QLatin1String("zirbolat: cannot open a window: ")),
                  qPrintable(errors));

@@ -32,14 +32,12 @@ class RealWindowTest : public QObject
     std::unique_ptr<RunningProgram> Launch()
     {
         auto program = std::make_unique<RunningProgram>(*Session, Start);
-        if (Wine && program->HasWindow()) {
+        if (Wine) {
             // Openbox does not give the focus to a new Wine window after a click into an earlier
             // one, and Wine loses keys while it activates a window: a click on the background
             // activates it, and it is ready once Tab moves the focus away and back.
             program->ReadByShape();
-            Session->Click(program->ClientPoint(ExpectedWindow::Background));
-            if (!program->WaitUntilTakingKeys(20000))
-                qWarning("the program under Wine takes no keys");
+            program->Activate(20000);
         }
         return program;
     }
@@ -79,7 +77,7 @@ private slots:
     void theWindowIsPlacedAndSizedAsDesigned()
     {
         const auto program = Launch();
-        QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
+        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
         const QPoint frame = Session->FrameRect(program->Id()).topLeft();
         if (Session->IsWayland()) {
             // The compositor chooses where a window opens.
@@ -106,23 +104,25 @@ private slots:
         const QString renamed = folder.filePath(QStringLiteral("counter"));
         QVERIFY(QFile::copy(Start.Program, renamed));
         const RunningProgram program(*Session, Command { renamed, {}, {} });
-        QVERIFY2(program.HasWindow(), qPrintable(program.Describe()));
+        QVERIFY2(program.IsReady(), qPrintable(program.Describe()));
         QCOMPARE(Sway->AppId(program.Id()), QStringLiteral("zirbolat"));
     }
 
     void startCountsToNineNineAndARepaintClearsTheDigits()
     {
         const auto program = Launch();
-        QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
+        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
         program->ClickStart();
         QElapsedTimer clock;
         clock.start();
-        const QStringList seen = program->WatchUntilNineNine(30000);
+        const CounterWatch watch = program->WatchUntilNineNine(30000, QStringLiteral("00"));
         const qint64 runLength = clock.elapsed();
-        // Red digits in order, ending at 9 9, after at least 100 waits of over 100 ms.
-        const QString trace = seen.join(QLatin1Char(' '));
-        QVERIFY2(seen.size() > 50 && seen.last() == QLatin1String("99"), qPrintable(trace));
-        QVERIFY2(Ascending(seen), qPrintable(trace));
+        // Red digits in order, every state from 0 0 to 9 9, after 100 waits of over 100 ms.
+        const QString trace = watch.Trace();
+        qInfo("%s", qPrintable(trace));
+        QVERIFY2(!watch.Seen.isEmpty() && watch.Seen.last() == QLatin1String("99"),
+                 qPrintable(trace));
+        QVERIFY2(Ascending(watch.Seen) && watch.Missed.isEmpty(), qPrintable(trace));
         QVERIFY2(runLength >= 10000, qPrintable(QString::number(runLength)));
 
         // The digits stay until the window is repainted; then only the background is there.
@@ -177,7 +177,7 @@ private slots:
         QFETCH(bool, duringRun);
         QFETCH(bool, erases);
         const auto program = Launch();
-        QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
+        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
         const qint64 pid = program->Process().processId();
         program->ClickStart();
         const QString before = duringRun ? QStringLiteral("20") : QStringLiteral("99");
@@ -190,11 +190,14 @@ private slots:
         hide(*X, *program, duringRun);
         if (!QTest::currentTestFailed() && duringRun) {
             // The states after the expose show both digits, later than before it, up to 9 9.
-            const QStringList seen = program->WatchUntilNineNine(30000);
-            const QString trace = seen.join(QLatin1Char(' '));
+            const CounterWatch watch = program->WatchUntilNineNine(30000);
+            const QStringList &seen = watch.Seen;
+            const QString trace = watch.Trace();
             QVERIFY2(!seen.isEmpty() && seen.first().toInt() >= before.toInt() + (erases ? 1 : 0),
                      qPrintable(trace));
-            QVERIFY2(seen.last() == QLatin1String("99") && Ascending(seen), qPrintable(trace));
+            QVERIFY2(seen.last() == QLatin1String("99") && Ascending(seen)
+                         && watch.Missed.isEmpty(),
+                     qPrintable(trace));
         } else if (!QTest::currentTestFailed() && !erases) {
             // The system put the pixels back: the whole window is as it was, digits and all.
             QVERIFY(WaitUntilIdle(pid, 10000));
@@ -247,7 +250,7 @@ private slots:
         using Close = std::function<void(const Desktop &, const RunningProgram &)>;
         QFETCH(Close, close);
         const auto program = Launch();
-        QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
+        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
         close(*Session, *program);
         QVERIFY2(program->EndedWithZero(10000), qPrintable(program->Describe()));
     }
@@ -269,7 +272,7 @@ private slots:
         QFETCH(bool, onStart);
         QFETCH(QByteArray, key);
         const auto program = Launch();
-        QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
+        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
         if (!onStart) {
             Session->Key(key.constData());
             QVERIFY2(program->EndedWithZero(10000), qPrintable(program->Describe()));
@@ -284,7 +287,7 @@ private slots:
     void aCloseDuringARunLeavesTheWindowCountingUntilNineNine()
     {
         const auto program = Launch();
-        QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
+        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
         program->ClickStart();
         QElapsedTimer clock;
         clock.start();
@@ -295,20 +298,20 @@ private slots:
             Session->RequestClose(program->Id());
 
         // The window stays and keeps counting until 9 9; then the program ends with 0.
-        const QStringList seen = program->WatchUntilNineNine(30000);
+        const CounterWatch watch = program->WatchUntilNineNine(30000, QStringLiteral("20"));
         QVERIFY2(program->EndedWithZero(10000), qPrintable(program->Describe()));
         const qint64 endedAfter = clock.elapsed();
         QVERIFY2(endedAfter >= 10000, qPrintable(QString::number(endedAfter)));
-        const QString trace = seen.join(QLatin1Char(' '));
-        // The last states may go by while the program ends.
-        QVERIFY2(seen.size() > 40 && seen.last() >= QLatin1String("97") && Ascending(seen),
+        // Every state up to 9 8 was seen; 9 9 may go at once as the program ends.
+        const QString trace = watch.Trace();
+        QVERIFY2(!watch.Seen.isEmpty() && Ascending(watch.Seen) && watch.Missed.isEmpty(),
                  qPrintable(trace));
     }
 
     void anIdleProgramUsesNoProcessorTime()
     {
         const auto program = Launch();
-        QVERIFY2(program->HasWindow(), qPrintable(program->Describe()));
+        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
         // Settled after start-up, it must stay idle for three seconds of measuring: a busy loop
         // would use some 300 ticks of 10 ms there; allow a little for the system.
         const qint64 pid = program->Process().processId();

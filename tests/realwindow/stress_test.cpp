@@ -29,7 +29,7 @@ private slots:
     void aStormOfStartClicksIsHarmless()
     {
         RunningProgram program(*Session, QStringLiteral(ZIRBOLAT_FAST));
-        QVERIFY2(program.HasWindow(), qPrintable(program.Describe()));
+        QVERIFY2(program.IsReady(), qPrintable(program.Describe()));
         const qint64 pid = program.Process().processId();
         program.ClickStart();
         QVERIFY(program.WaitUntilShown(QStringLiteral("99"), 10000));
@@ -76,7 +76,7 @@ private slots:
         QRandomGenerator random(seed);
         for (int trial = 0; trial < 3; ++trial) {
             RunningProgram program(*Session, QStringLiteral(ZIRBOLAT_FAST));
-            QVERIFY2(program.HasWindow(), qPrintable(program.Describe()));
+            QVERIFY2(program.IsReady(), qPrintable(program.Describe()));
             QElapsedTimer clock;
             clock.start();
             program.ClickStart();
@@ -104,11 +104,12 @@ private slots:
     {
         QFETCH(bool, goOn);
         RunningProgram program(*Session, QStringLiteral(ZIRBOLAT_FAULTY));
-        QVERIFY2(program.HasWindow(), qPrintable(program.Describe()));
+        QVERIFY2(program.IsReady(), qPrintable(program.Describe()));
         program.ClickStart();
         QVERIFY(program.WaitUntilShown(QStringLiteral("10"), 10000));
         Session->Key("F9");
-        QVERIFY(Session->FindWindow(QStringLiteral("Zirbolat – Error"), 10000));
+        QVERIFY(Session->FindWindow(program.Process().processId(),
+                                    QStringLiteral("Zirbolat – Error"), 10000));
 
         // The open box holds the run: the program waits for input, idle, where a running wait
         // would keep a processor busy.
@@ -127,13 +128,14 @@ private slots:
     void aRunAcrossTheWrapOfTheTickKeepsItsPace()
     {
         RunningProgram program(*Session, QStringLiteral(ZIRBOLAT_NEAR_WRAP));
-        QVERIFY2(program.HasWindow(), qPrintable(program.Describe()));
+        QVERIFY2(program.IsReady(), qPrintable(program.Describe()));
         program.ClickStart();
         QElapsedTimer clock;
         clock.start();
-        const QStringList seen = program.WatchUntilNineNine(30000);
-        const QString trace = seen.join(QLatin1Char(' '));
-        QVERIFY2(!seen.isEmpty() && seen.last() == QLatin1String("99") && Ascending(seen),
+        const CounterWatch watch = program.WatchUntilNineNine(30000, QStringLiteral("00"));
+        const QString trace = watch.Trace();
+        QVERIFY2(!watch.Seen.isEmpty() && watch.Seen.last() == QLatin1String("99")
+                     && Ascending(watch.Seen) && watch.Missed.isEmpty(),
                  qPrintable(trace));
         // The tick wraps 3 s into the run; every wait still lasts over 100 ms.
         QVERIFY2(clock.elapsed() >= 10000, qPrintable(QString::number(clock.elapsed())));

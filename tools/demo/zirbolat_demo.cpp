@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     RunningProgram program(session, executable);
-    if (!program.HasWindow()) {
+    if (!program.IsReady()) {
         std::fprintf(stderr, "Zirbolat did not show its window\n");
         return 1;
     }

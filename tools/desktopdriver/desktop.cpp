@@ -47,14 +47,35 @@ bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs, int PollMs
     return true;
 }
 
-long long CpuTicks(qint64 Pid)
+namespace {
+
+// The fields of /proc/PID/stat after the command name (which may hold spaces): the state first.
+QList<QByteArray> StatFields(qint64 Pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    // The fields after the command name, which may hold spaces, start after its closing ')'.
+        return {};
     const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return line.mid(line.lastIndexOf(')') + 2).split(' ');
+}
+
+} // namespace
+
+bool IsSameOrDescendant(qint64 Pid, qint64 Ancestor)
+{
+    // Up the chain of parents; process 1 and 0 end it.
+    for (qint64 p = Pid; p > 1; p = StatFields(p).value(1).toLongLong()) {
+        if (p == Ancestor)
+            return true;
+    }
+    return false;
+}
+
+long long CpuTicks(qint64 Pid)
+{
+    const QList<QByteArray> fields = StatFields(Pid);
+    if (fields.isEmpty())
+        return -1;
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 

@@ -45,9 +45,10 @@ public:
         return Launch(Command { Program, Arguments, {} }, ErrorFile);
     }
 
-    // The top-level window titled Title, once the desktop shows it, or 0 after TimeoutMs; looked
-    // for every PollMs.
-    virtual WindowId FindWindow(const QString &Title, int TimeoutMs = 30000,
+    // The top-level window titled Title of the process Pid (or of a process it started), once the
+    // desktop shows it, or 0 after TimeoutMs; looked for every PollMs. A window of another program
+    // with the same title, such as one still closing, is never taken for it.
+    virtual WindowId FindWindow(qint64 Pid, const QString &Title, int TimeoutMs = 30000,
                                 int PollMs = 20) const = 0;
     virtual bool IsMapped(WindowId Window) const = 0;
     // The client area in screen coordinates.
@@ -77,6 +78,9 @@ void Stop(QProcess *Process);
 
 // Checks Condition every PollMs until it holds (true) or TimeoutMs have passed (false).
 bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs, int PollMs = 5);
+
+// True when Pid is Ancestor or a process that Ancestor started, directly or further down.
+bool IsSameOrDescendant(qint64 Pid, qint64 Ancestor);
 
 // Processor time (user + system) a process has used so far, in clock ticks.
 long long CpuTicks(qint64 Pid);

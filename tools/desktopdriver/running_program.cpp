@@ -3,6 +3,7 @@
 #include "expected_window.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
 
@@ -10,7 +11,7 @@ RunningProgram::RunningProgram(const Desktop &Session, const Command &Start) : S
 {
     ErrorOutput.open();
     Proc = Session.Launch(Start, ErrorOutput.fileName());
-    Window = Session.FindWindow(QLatin1String(ExpectedWindow::Title));
+    Window = Session.FindWindow(Proc->processId(), QLatin1String(ExpectedWindow::Title));
     // The digits' background is the window's own, read once the first frame is there.
     if (Window && WaitUntil([this] { return HeadingPainted(); }, 10000)) {
         Digits = std::make_unique<DigitImages>(
@@ -41,6 +42,8 @@ QString RunningProgram::Describe() const
             ? (Digits ? QStringLiteral("window shown")
                       : QStringLiteral("window found, heading not painted"))
             : QStringLiteral("no window titled \"%1\"").arg(QLatin1String(ExpectedWindow::Title));
+        if (!Problem.isEmpty())
+            what += QStringLiteral(", ") + Problem;
     } else if (Proc->error() == QProcess::FailedToStart) {
         what = QStringLiteral("did not start: ") + Proc->errorString();
     } else if (Proc->exitStatus() == QProcess::CrashExit) {
@@ -102,6 +105,15 @@ bool RunningProgram::WaitUntilTakingKeys(int TimeoutMs) const
                      int(std::max<qint64>(deadline.remainingTime(), 0)));
 }
 
+void RunningProgram::Activate(int TimeoutMs)
+{
+    if (!IsReady())
+        return;
+    Session.Click(ClientPoint(ExpectedWindow::Background));
+    if (!WaitUntilTakingKeys(TimeoutMs))
+        Problem = QStringLiteral("takes no keys after %1 ms").arg(TimeoutMs);
+}
+
 bool HeadingPainted(const Desktop &Session, WindowId Window)
 {
     // A window not painted yet is black: the background must be light and the heading dark on it.
@@ -140,25 +152,108 @@ bool RunningProgram::WaitUntilShown(const QString &State, int TimeoutMs) const
     return WaitUntil([&] { return Shown() == State; }, TimeoutMs);
 }
 
-QStringList RunningProgram::WatchUntilNineNine(int TimeoutMs)
+CounterWatch RunningProgram::WatchUntilNineNine(int TimeoutMs, const QString &From)
 {
-    QStringList seen;
-    QString previous;
+    // Each state stays for more than 100 ms; a quarter of that is left for the screen showing one
+    // state late and the next on time.
+    constexpr qint64 StateMs = 100;
+    constexpr qint64 SlackMs = 25;
+    struct Read
+    {
+        qint64 At;
+        QString Shown;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    // The watch's start stands for a read of the state before From.
+    std::vector<Read> reads { { 0, QString() } };
     WaitUntil(
         [&] {
             if (Proc->state() == QProcess::NotRunning)
                 return true;
+            const QString shown = Shown();
+            reads.push_back({ clock.elapsed(), shown });
             // A state counts once read twice in a row: a read between the drawing of the tens
             // and of the units digit catches a moment that lasts microseconds, never twice.
-            const QString shown = Shown();
-            const bool confirmed = shown == previous && shown[0].isDigit() && shown[1].isDigit();
-            previous = shown;
-            if (confirmed && (seen.isEmpty() || seen.last() != shown))
-                seen << shown;
-            return confirmed && shown == QLatin1String("99");
+            return shown == QLatin1String("99") && reads[reads.size() - 2].Shown == shown;
         },
         TimeoutMs);
-    return seen;
+    const bool ended = Proc->state() == QProcess::NotRunning;
+    // The end stands for a read of what comes after the last state.
+    reads.push_back({ clock.elapsed(), QString() });
+
+    CounterWatch watch;
+    watch.Reads = int(reads.size()) - 2;
+    watch.Ms = reads.back().At;
+    // Where each state seen was first and last read.
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (std::size_t i = 2; i + 1 < reads.size(); ++i) {
+        const QString &shown = reads[i].Shown;
+        const bool confirmed
+            = shown == reads[i - 1].Shown && shown[0].isDigit() && shown[1].isDigit();
+        if (confirmed && (watch.Seen.isEmpty() || watch.Seen.last() != shown)) {
+            watch.Seen << shown;
+            spans.emplace_back(i - 1, i);
+        } else if (!watch.Seen.isEmpty() && shown == watch.Seen.last()) {
+            spans.back().second = i;
+        }
+    }
+    for (std::size_t j = 0; j + 1 < reads.size(); ++j) {
+        watch.LongestBlindMs = std::max(watch.LongestBlindMs,
+                                        reads[std::min(j + 2, reads.size() - 1)].At - reads[j].At);
+    }
+
+    // The states between two seen ones (or before the first, or after the last of a program that
+    // ended): Since is when the state before them was first read, After and Before the reads
+    // around them.
+    const auto judge
+        = [&](int First, int Last, qint64 Since, std::size_t After, std::size_t Before) {
+              if (First > Last)
+                  return;
+              // A state shown between two reads lies between them; unseen, it had at most one read.
+              qint64 blind = 0;
+              for (std::size_t j = After; j < Before; ++j)
+                  blind = std::max(blind, reads[std::min(j + 2, Before)].At - reads[j].At);
+              // A desktop that stalls shows the states drawn meanwhile late, or not at all: the
+              // state before them then stays on screen for the time of those too.
+              const qint64 needed = (Last - First + 2) * StateMs - SlackMs;
+              if (blind >= StateMs - SlackMs || reads[Before].At - Since >= needed)
+                  return;
+              for (int state = First; state <= Last; ++state)
+                  watch.Missed << QStringLiteral("%1").arg(state, 2, 10, QLatin1Char('0'));
+              QStringList around;
+              for (std::size_t j = After; j <= Before; ++j)
+                  around << QStringLiteral("%1 at %2").arg(reads[j].Shown).arg(reads[j].At);
+              watch.MissedReads << around.join(QLatin1String(", "));
+          };
+    if (!watch.Seen.isEmpty()) {
+        // From may have been on screen for most of its time before the watch began.
+        if (!From.isEmpty())
+            judge(From.toInt(), watch.Seen.first().toInt() - 1, -StateMs, 0, spans.front().first);
+        for (std::size_t k = 1; k < spans.size(); ++k) {
+            judge(watch.Seen[qsizetype(k) - 1].toInt() + 1, watch.Seen[qsizetype(k)].toInt() - 1,
+                  reads[spans[k - 1].first].At, spans[k - 1].second, spans[k].first);
+        }
+        if (ended)
+            judge(watch.Seen.last().toInt() + 1, 98, reads[spans.back().first].At,
+                  spans.back().second, reads.size() - 1);
+    }
+    return watch;
+}
+
+QString CounterWatch::Trace() const
+{
+    return QStringLiteral(
+               "seen %1; missed %2; %3 reads in %4 ms (%5 a second), longest blind %6 ms")
+               .arg(Seen.join(QLatin1Char(' ')),
+                    Missed.isEmpty() ? QStringLiteral("none") : Missed.join(QLatin1Char(' ')))
+               .arg(Reads)
+               .arg(Ms)
+               .arg(Ms > 0 ? Reads * 1000 / Ms : 0)
+               .arg(LongestBlindMs)
+        + (MissedReads.isEmpty() ? QString()
+                                 : QStringLiteral("; the reads around what was missed: ")
+                   + MissedReads.join(QLatin1String("; ")));
 }
 
 bool RunningProgram::EndedWithZero(int TimeoutMs)

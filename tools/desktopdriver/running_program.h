@@ -8,6 +8,25 @@
 #include <QTemporaryFile>
 #include <memory>
 
+// What a watch of the counter saw.
+struct CounterWatch
+{
+    // The states it confirmed (read twice in a row), each once, in order.
+    QStringList Seen;
+    // States it did not see although it read often enough to: the counter skipped them, or
+    // showed them for too short a time.
+    QStringList Missed;
+    // For each run of states missed, the reads between the states seen around it.
+    QStringList MissedReads;
+    int Reads = 0;
+    qint64 Ms = 0;
+    // The longest time in which the watcher could not read a state twice.
+    qint64 LongestBlindMs = 0;
+
+    // The states seen and missed, and how fast the watcher read.
+    QString Trace() const;
+};
+
 // The built program running on one of our desktops: its window, what it shows and what a user does
 // to it. A program still running when this goes is killed.
 class RunningProgram
@@ -22,7 +41,8 @@ public:
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;
 
-    bool HasWindow() const { return Window != 0 && Digits; }
+    // True once its window is shown (and, when asked to, takes keys).
+    bool IsReady() const { return Window != 0 && Digits && Problem.isEmpty(); }
     QProcess &Process() const { return *Proc; }
     WindowId Id() const { return Window; }
     // What the program did: still running, or how it ended, and what it wrote on stderr.
@@ -39,6 +59,9 @@ public:
     // Waits until keys reach the program: Tab moves the focus from the Close button to Start and
     // back. False after TimeoutMs.
     bool WaitUntilTakingKeys(int TimeoutMs) const;
+    // Activates the window with a click on its background and waits until it takes keys; a
+    // program that does not within TimeoutMs is not ready.
+    void Activate(int TimeoutMs);
 
     // The two digit cells as the server holds them: "35", "  " for background, '?' for anything
     // else (a window that is gone, or a state caught between its two digits).
@@ -48,9 +71,13 @@ public:
     void ReadByShape() { ByShape = true; }
     // Polls until the cells show State; false after TimeoutMs.
     bool WaitUntilShown(const QString &State, int TimeoutMs) const;
-    // Watches the cells until they show 9 9, the program ends or TimeoutMs pass, and returns the
-    // states shown, each once, in order.
-    QStringList WatchUntilNineNine(int TimeoutMs);
+    // Watches the cells until they show 9 9, the program ends or TimeoutMs pass. Each state of a
+    // run shows for more than 100 ms. A state not seen is missed unless the watcher could not read
+    // twice in 75 ms around it, or the desktop stalled: the state before it then stayed on screen
+    // for its time too. From, when given, is the first state the run may show from now on; the
+    // states before the first one seen are judged from it, else not at all. A program that ends
+    // may take its 9 9 away at once.
+    CounterWatch WatchUntilNineNine(int TimeoutMs, const QString &From = {});
 
     // True once the program has ended by itself, with status 0, within TimeoutMs.
     bool EndedWithZero(int TimeoutMs);
@@ -62,6 +89,7 @@ private:
     WindowId Window = 0;
     std::unique_ptr<DigitImages> Digits;
     bool ByShape = false;
+    QString Problem;
 };
 
 // True once Window shows a light background with dark text where the heading belongs.

@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegion>
 #include <QtEndian>
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -101,9 +104,12 @@ SwaySession::SwaySession()
                 return true;
             const QStringList sockets
                 = folder.entryList({ QStringLiteral("sway-ipc.*.sock") }, QDir::System);
-            if (sockets.isEmpty() || !folder.exists(QStringLiteral("wayland-1")))
+            // The Wayland socket is the first free "wayland-N"; each has a lock file beside it.
+            QStringList displays = folder.entryList({ QStringLiteral("wayland-*") }, QDir::System);
+            displays.removeIf([](const QString &Name) { return Name.endsWith(".lock"); });
+            if (sockets.isEmpty() || displays.isEmpty())
                 return false;
-            Socket = folder.filePath(QStringLiteral("wayland-1"));
+            Socket = folder.filePath(displays.first());
             IpcSocket = folder.filePath(sockets.first());
             return !Swaymsg({ QStringLiteral("-t"), QStringLiteral("get_outputs") }).isEmpty();
         },
@@ -150,6 +156,10 @@ QProcessEnvironment SwaySession::Environment() const
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), Socket);
     env.insert(QStringLiteral("SWAYSOCK"), IpcSocket);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime.path());
+    // Qt takes a window for hidden when the compositor has not answered a frame within 100 ms,
+    // drops what is drawn meanwhile and repaints it all when the answer comes. A compositor on a
+    // loaded test machine stalls that long now and then: it gets two seconds here.
+    env.insert(QStringLiteral("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT"), QStringLiteral("2000"));
     return env;
 }
 
@@ -186,7 +196,7 @@ QJsonObject SwaySession::Node(WindowId Window) const
     });
 }
 
-WindowId SwaySession::FindWindow(const QString &Title, int TimeoutMs, int PollMs) const
+WindowId SwaySession::FindWindow(qint64 Pid, const QString &Title, int TimeoutMs, int PollMs) const
 {
     WindowId found = 0;
     WaitUntil(
@@ -197,7 +207,8 @@ WindowId SwaySession::FindWindow(const QString &Title, int TimeoutMs, int PollMs
                       .object();
             const QJsonObject node = FindNode(tree, [&](const QJsonObject &Node) {
                 return Node.contains(QLatin1String("app_id"))
-                    && Node.value(QLatin1String("name")).toString() == Title;
+                    && Node.value(QLatin1String("name")).toString() == Title
+                    && IsSameOrDescendant(Node.value(QLatin1String("pid")).toInteger(), Pid);
             });
             found = WindowId(node.value(QLatin1String("id")).toInteger());
             return found != 0;
@@ -232,19 +243,62 @@ QRect SwaySession::FrameRect(WindowId Window) const
 
 QImage SwaySession::Grab(WindowId Window, const QRect &Area) const
 {
-    const QRect client = ClientRect(Window);
-    if (client.isEmpty())
-        return {};
-    const QRect screen = Area.translated(client.topLeft());
-    const QByteArray ppm = Run(QStringLiteral("grim"),
-                               { QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-g"),
-                                 QStringLiteral("%1,%2 %3x%4")
-                                     .arg(screen.x())
-                                     .arg(screen.y())
-                                     .arg(screen.width())
-                                     .arg(screen.height()),
-                                 QStringLiteral("-") });
-    return QImage::fromData(ppm, "PPM").convertToFormat(QImage::Format_RGB32);
+    if (!Origins.contains(Window)) {
+        const QRect client = ClientRect(Window);
+        if (client.isEmpty())
+            return {};
+        Origins.insert(Window, client.topLeft());
+    }
+    return ReadScreen(Area.translated(Origins.value(Window)));
+}
+
+QImage SwaySession::ReadScreen(const QRect &Area) const
+{
+    // A full (not incremental) update of the area; wayvnc may add other parts that changed.
+    char request[10] = { 3, 0 };
+    qToBigEndian(quint16(Area.x()), request + 2);
+    qToBigEndian(quint16(Area.y()), request + 4);
+    qToBigEndian(quint16(Area.width()), request + 6);
+    qToBigEndian(quint16(Area.height()), request + 8);
+    Send(QByteArray(request, sizeof(request)));
+
+    QImage pixels(Area.size(), QImage::Format_RGB32);
+    QRegion missing(QRect(QPoint(), Area.size()));
+    while (!missing.isEmpty()) {
+        const quint8 type = quint8(Receive(1)[0]);
+        if (type == 2) // a bell
+            continue;
+        if (type == 3) { // clipboard text
+            Receive(qFromBigEndian<quint32>(Receive(7).constData() + 3));
+            continue;
+        }
+        if (type != 0)
+            qFatal("wayvnc sent a message of type %d, which we did not ask for", type);
+        const QByteArray header = Receive(3);
+        for (int n = qFromBigEndian<quint16>(header.constData() + 1); n > 0; --n) {
+            const QByteArray rect = Receive(12);
+            const QRect at(qFromBigEndian<quint16>(rect.constData()),
+                           qFromBigEndian<quint16>(rect.constData() + 2),
+                           qFromBigEndian<quint16>(rect.constData() + 4),
+                           qFromBigEndian<quint16>(rect.constData() + 6));
+            if (qFromBigEndian<qint32>(rect.constData() + 8) != 0)
+                qFatal("wayvnc sent an encoding we did not ask for");
+            // Plain pixels, row by row: blue, green, red and a spare byte each, as QImage's
+            // RGB32 holds them in memory on this (little-endian) machine.
+            const QByteArray raw = Receive(qsizetype(at.width()) * at.height() * 4);
+            const QRect wanted = at.intersected(Area);
+            for (int y = wanted.top(); y <= wanted.bottom(); ++y) {
+                const char *row = raw.constData()
+                    + (qsizetype(y - at.y()) * at.width() + (wanted.x() - at.x())) * 4;
+                auto *line = reinterpret_cast<QRgb *>(pixels.scanLine(y - Area.y()));
+                for (int x = 0; x < wanted.width(); ++x)
+                    line[wanted.x() - Area.x() + x]
+                        = qFromLittleEndian<quint32>(row + x * 4) | 0xFF000000u;
+            }
+            missing -= wanted.translated(-Area.topLeft());
+        }
+    }
+    return pixels;
 }
 
 void SwaySession::Click(QPoint ScreenPoint) const
@@ -252,7 +306,7 @@ void SwaySession::Click(QPoint ScreenPoint) const
     SendPointer(ScreenPoint, false);
     SendPointer(ScreenPoint, true);
     SendPointer(ScreenPoint, false);
-    // The compositor draws the pointer into what grim reads: it goes out of the way.
+    // The pointer goes out of the way, where it cannot hide a pixel the tests read.
     SendPointer(OutOfTheWay, false);
 }
 
@@ -286,14 +340,16 @@ bool SwaySession::ConnectVnc(const QString &Path)
             },
             10000, 20))
         return false;
-    const auto receive = [&](std::size_t Size) {
-        QByteArray bytes(qsizetype(Size), '\0');
-        std::size_t got = 0;
+    // RFB 3.8 without authentication: version, security type None, its result, a shared session,
+    // and the server's description of its screen, which we do not need.
+    const auto receive = [&](qsizetype Size) {
+        QByteArray bytes(Size, '\0');
+        qsizetype got = 0;
         while (got < Size) {
-            const ssize_t n = ::recv(Vnc, bytes.data() + got, Size - got, 0);
+            const ssize_t n = ::recv(Vnc, bytes.data() + got, std::size_t(Size - got), 0);
             if (n <= 0)
                 return QByteArray();
-            got += std::size_t(n);
+            got += n;
         }
         return bytes;
     };
@@ -301,25 +357,53 @@ bool SwaySession::ConnectVnc(const QString &Path)
         return ::send(Vnc, Bytes.constData(), std::size_t(Bytes.size()), MSG_NOSIGNAL)
             == Bytes.size();
     };
-    // RFB 3.8 without authentication: version, security type None, its result, a shared session,
-    // and the server's description of its screen, which we do not need.
     if (receive(12) != "RFB 003.008\n" || !send("RFB 003.008\n"))
         return false;
     const QByteArray count = receive(1);
-    if (count.isEmpty() || !receive(std::size_t(quint8(count[0]))).contains('\1')
-        || !send(QByteArray(1, '\1')) || receive(4) != QByteArray(4, '\0')
-        || !send(QByteArray(1, '\1')))
+    if (count.isEmpty() || !receive(quint8(count[0])).contains('\1') || !send(QByteArray(1, '\1'))
+        || receive(4) != QByteArray(4, '\0') || !send(QByteArray(1, '\1')))
         return false;
     const QByteArray screen = receive(24);
-    return screen.size() == 24
-        && !receive(qFromBigEndian<quint32>(screen.constData() + 20)).isNull();
+    if (screen.size() != 24 || receive(qFromBigEndian<quint32>(screen.constData() + 20)).isNull())
+        return false;
+    // Pixels as 32 bits, little-endian, red, green and blue at bits 16, 8 and 0; sent raw.
+    const char pixelFormat[20]
+        = { 0, 0, 0, 0, 32, 24, 0, 1, 0, char(255), 0, char(255), 0, char(255), 16, 8, 0 };
+    const char encodings[8] = { 2, 0, 0, 1, 0, 0, 0, 0 };
+    return send(QByteArray(pixelFormat, sizeof(pixelFormat)))
+        && send(QByteArray(encodings, sizeof(encodings)));
+}
+
+void SwaySession::Send(const QByteArray &Bytes) const
+{
+    qsizetype sent = 0;
+    while (sent < Bytes.size()) {
+        const ssize_t n
+            = ::send(Vnc, Bytes.constData() + sent, std::size_t(Bytes.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            qFatal("lost the connection to wayvnc: %s", strerror(errno));
+        sent += n;
+    }
+}
+
+QByteArray SwaySession::Receive(qsizetype Size) const
+{
+    QByteArray bytes(Size, '\0');
+    qsizetype got = 0;
+    while (got < Size) {
+        const ssize_t n = ::recv(Vnc, bytes.data() + got, std::size_t(Size - got), 0);
+        if (n <= 0)
+            qFatal("lost the connection to wayvnc: %s", n == 0 ? "it closed it" : strerror(errno));
+        got += n;
+    }
+    return bytes;
 }
 
 void SwaySession::SendKey(unsigned long KeySym, bool Down) const
 {
     char event[8] = { 4, char(Down ? 1 : 0), 0, 0 };
     qToBigEndian(quint32(KeySym), event + 4);
-    ::send(Vnc, event, sizeof(event), MSG_NOSIGNAL);
+    Send(QByteArray(event, sizeof(event)));
 }
 
 void SwaySession::SendPointer(QPoint ScreenPoint, bool ButtonDown) const
@@ -327,7 +411,7 @@ void SwaySession::SendPointer(QPoint ScreenPoint, bool ButtonDown) const
     char event[6] = { 5, char(ButtonDown ? 1 : 0) };
     qToBigEndian(quint16(ScreenPoint.x()), event + 2);
     qToBigEndian(quint16(ScreenPoint.y()), event + 4);
-    ::send(Vnc, event, sizeof(event), MSG_NOSIGNAL);
+    Send(QByteArray(event, sizeof(event)));
 }
 
 void SwaySession::RequestClose(WindowId Window) const
@@ -337,6 +421,7 @@ void SwaySession::RequestClose(WindowId Window) const
 
 void SwaySession::Resize(WindowId Window, QSize Size) const
 {
+    Origins.remove(Window);
     // Sway sizes a floating window's container: borders and title bar included.
     const QSize decoration = FrameRect(Window).size() - ClientRect(Window).size();
     Swaymsg({ QStringLiteral("[con_id=%1] resize set width %2 px height %3 px")

@@ -2,13 +2,15 @@
 
 #include "desktop.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
 // A headless Wayland compositor of our own (sway, with one 1024x768 output, floating the
-// program's window). Input goes through wayvnc, which gives the seat a lasting virtual pointer and
-// keyboard with one keymap and takes keys and clicks from us over VNC on a unix socket; pixels
-// are read with grim. Sway refuses to run as root: as root it runs as nobody.
+// program's window). Input and pixels both go through wayvnc over one lasting VNC connection on a
+// unix socket: it gives the seat a virtual pointer and keyboard with one keymap, and answers each
+// read with the output's pixels as it last captured them, without a process per read. Sway
+// refuses to run as root: as root it runs as nobody.
 class SwaySession : public Desktop
 {
 public:
@@ -20,7 +22,7 @@ public:
     using Desktop::Launch;
     std::unique_ptr<QProcess> Launch(const Command &What,
                                      const QString &ErrorFile = {}) const override;
-    WindowId FindWindow(const QString &Title, int TimeoutMs = 30000,
+    WindowId FindWindow(qint64 Pid, const QString &Title, int TimeoutMs = 30000,
                         int PollMs = 20) const override;
     bool IsMapped(WindowId Window) const override;
     QRect ClientRect(WindowId Window) const override;
@@ -35,18 +37,29 @@ public:
     QString AppId(WindowId Window) const;
 
 private:
-    // Runs a helper (swaymsg, grim) against this compositor and returns its output; empty
-    // if it failed.
+    // Runs a helper (swaymsg) against this compositor and returns its output; empty if it
+    // failed.
     QByteArray Run(const QString &Program, const QStringList &Arguments) const;
     QByteArray Swaymsg(const QStringList &Arguments) const;
-    // Connects to wayvnc and shakes hands; false if it does not answer as a VNC server.
+    // Connects to wayvnc, shakes hands and asks for plain 32-bit pixels; false if it does not
+    // answer as a VNC server.
     bool ConnectVnc(const QString &Path);
+    // Sends or receives all of Bytes on the VNC connection. The connection is the harness's only
+    // way to act and to see: losing it ends the test process with the reason.
+    void Send(const QByteArray &Bytes) const;
+    QByteArray Receive(qsizetype Size) const;
     // Sends a VNC key or pointer event.
     void SendKey(unsigned long KeySym, bool Down) const;
     void SendPointer(QPoint ScreenPoint, bool ButtonDown) const;
+    // Pixels of an area of the output, as wayvnc last captured it.
+    QImage ReadScreen(const QRect &Area) const;
     // The window's node in the compositor's tree; empty if it is gone.
     QJsonObject Node(WindowId Window) const;
     QProcessEnvironment Environment() const;
+
+    // Where each window's client area starts on the output: a floating window stays where it
+    // was placed until it is resized.
+    mutable QHash<WindowId, QPoint> Origins;
 
     QTemporaryDir CompositorRuntime; // the compositor's own, owned by the user it runs as
     QTemporaryDir Runtime; // for everything else started here

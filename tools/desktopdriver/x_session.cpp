@@ -143,14 +143,16 @@ XWindow XSession::Root() const
     return DefaultRootWindow(Dpy);
 }
 
-XWindow XSession::FindWindow(const QString &Title, int TimeoutMs, int PollMs) const
+XWindow XSession::FindWindow(qint64 Pid, const QString &Title, int TimeoutMs, int PollMs) const
 {
     XWindow found = 0;
     WaitUntil(
         [&] {
             for (long w :
                  CardinalList(Dpy, DefaultRootWindow(Dpy), "_NET_CLIENT_LIST", XA_WINDOW)) {
-                if (WindowTitle(Dpy, Window(w)) == Title)
+                const auto owner = CardinalList(Dpy, Window(w), "_NET_WM_PID", XA_CARDINAL);
+                if (WindowTitle(Dpy, Window(w)) == Title && owner.size() == 1
+                    && IsSameOrDescendant(owner.front(), Pid))
                     found = Window(w);
             }
             return found != 0;

@@ -21,7 +21,8 @@ public:
     using Desktop::Launch;
     std::unique_ptr<QProcess> Launch(const Command &What,
                                      const QString &ErrorFile = {}) const override;
-    XWindow FindWindow(const QString &Title, int TimeoutMs = 30000, int PollMs = 20) const override;
+    XWindow FindWindow(qint64 Pid, const QString &Title, int TimeoutMs = 30000,
+                       int PollMs = 20) const override;
     bool IsMapped(XWindow Window) const override;
     QRect ClientRect(XWindow Window) const override;
     QRect FrameRect(XWindow Window) const override;
