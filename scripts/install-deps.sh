@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Zirbolat need: the program
-# (Qt Widgets), its tests on X11 and Wayland, and the Windows cross build with Wine to run it.
+# Installs the Debian 12 packages that building and running Zirbolat need, and with "all" (the
+# default) also what testing, measuring and packaging it need: its tests on X11 and Wayland, the
+# Debian package's checks and the Windows cross build with Wine to run it.
+#
+#     scripts/install-deps.sh run    building the program and running it (or its headless demo)
+#     scripts/install-deps.sh [all]  everything the test command uses
+#
 # Idempotent: installs only what is missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
 
@@ -9,15 +14,26 @@ packages=(
   build-essential cmake ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl-dev
   fonts-liberation2
-  # Real-window tests on X11 and on Wayland.
-  xvfb openbox libx11-dev libxtst-dev x11-utils
-  sway wayvnc
-  # Static checks, benchmarks, installation checks.
-  clang-tidy libbenchmark-dev desktop-file-utils
-  # The Windows build: mingw-w64 (posix threads), Qt's sources, Wine, resource and archive tools.
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev ccache
-  wine wine64 icoutils zip unzip
+  # The headless demo, and the real-window tests on X11.
+  xvfb openbox libx11-dev libxtst-dev
 )
+if [ "${1:-all}" = all ]; then
+  packages+=(
+    # Real-window tests on Wayland; window properties.
+    x11-utils sway wayvnc
+    # Static checks, benchmarks, installation checks.
+    clang-tidy libbenchmark-dev desktop-file-utils
+    # The Debian package's checks, and a bare Debian root to install it into.
+    lintian appstream mmdebstrap
+    # The Windows build: mingw-w64 (posix threads), Qt's sources, Wine, resource and archive
+    # tools.
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ccache
+    wine wine64 icoutils zip unzip
+  )
+elif [ "$1" != run ]; then
+  echo "usage: $0 [run|all]" >&2
+  exit 2
+fi
 
 missing=()
 for p in "${packages[@]}"; do

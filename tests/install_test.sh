@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # install_test.sh BUILD_DIR: installs the build into a temporary prefix and checks that exactly
-# the program, its desktop entry and its icons landed.
+# the program, its desktop entry, icons, metainfo, manual page and documents landed.
 set -eu
 build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 expected="bin/zirbolat
-share/applications/zirbolat.desktop"
+share/applications/zirbolat.desktop
+share/doc/zirbolat/changelog.gz
+share/doc/zirbolat/copyright
+share/man/man1/zirbolat.1.gz
+share/metainfo/org.zirbolat.zirbolat.metainfo.xml"
 for size in 16 32 48 64 128 256; do
     expected+=$'\n'"share/icons/hicolor/${size}x${size}/apps/zirbolat.png"
 done

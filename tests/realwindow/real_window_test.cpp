@@ -1,7 +1,8 @@
 // The built program in a real window: a private X server with a window manager, synthetic input
 // through XTest, pixels read back from the server. With ZIRBOLAT_DESKTOP=wayland the same checks
 // run in a headless Wayland compositor instead; with ZIRBOLAT_WINDOWS_ARCHIVE set, against the
-// Windows release, unpacked into an empty folder and started under Wine.
+// Windows release, unpacked into an empty folder and started under Wine; with
+// ZIRBOLAT_INSTALLED_ROOT set, against the program a Debian package installed into that root.
 
 #include "expected_window.h"
 #include "real_window_main.h"
@@ -55,6 +56,10 @@ private slots:
             Session = std::move(x);
         }
         QVERIFY2(Session->Error.isEmpty(), qPrintable(Session->Error));
+        // The program as a Debian package installed it into a root of its own.
+        const QString root = qEnvironmentVariable("ZIRBOLAT_INSTALLED_ROOT");
+        if (!root.isEmpty())
+            Start = { QStringLiteral("chroot"), { root, QStringLiteral("/usr/bin/zirbolat") }, {} };
         const QString archive = qEnvironmentVariable("ZIRBOLAT_WINDOWS_ARCHIVE");
         if (archive.isEmpty())
             return;

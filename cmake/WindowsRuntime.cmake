@@ -1,7 +1,6 @@
-# The Windows release: zirbolat.exe with the Qt libraries and plugins it loads and the compiler's
-# runtime libraries, installed flat and packed by CPack as zirbolat-<version>-win64.zip. Unpacked
-# into an empty folder, it starts with no other installation.
-install(TARGETS zirbolat RUNTIME DESTINATION .)
+# What zirbolat.exe loads besides the system: the Qt libraries and plugins and the compiler's
+# runtime libraries, installed flat beside it. Unpacked into an empty folder, the release starts
+# with no other installation.
 install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
         DESTINATION .)
 install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
@@ -19,9 +18,3 @@ if(MINGW)
         install(FILES "${found}" DESTINATION .)
     endforeach()
 endif()
-
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME zirbolat)
-set(CPACK_PACKAGE_FILE_NAME "zirbolat-${PROJECT_VERSION}-win64")
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-include(CPack)
