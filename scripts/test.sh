@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Zirbolat for Linux and for Windows (cross-building Qt for
-# Windows first when its cache is missing: 25-35 minutes, once), and runs every test: the headless
-# ones on Qt's offscreen platform, the real-window ones in a private X server and in a headless
-# Wayland compositor (no display needed) and against the Windows release under Wine, the static
-# and packaging checks (the Windows archive and executable among them), and the headless ones
+# Installs what is missing, builds Zirbolat for Linux, its Debian package, and the Windows release
+# (cross-building Qt for Windows first when its cache is missing: 25-35 minutes, once), and runs
+# every test: the headless ones on Qt's offscreen platform, the real-window ones in a private X
+# server and in a headless Wayland compositor (no display needed), against the Debian package
+# installed into a bare Debian 12 root and against the Windows release under Wine, the static and
+# packaging checks (lintian, the Windows archive and executable among them), and the headless ones
 # again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 archive=$(./scripts/build-windows.sh | tail -1)
-./scripts/build.sh -DZIRBOLAT_WINDOWS_ARCHIVE="$archive"
+package=$(./scripts/build-deb.sh | tail -1)
+./scripts/build.sh -DZIRBOLAT_WINDOWS_ARCHIVE="$archive" -DZIRBOLAT_DEB="$package"
 ctest --test-dir build --output-on-failure
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIRBOLAT_SANITIZE=ON >/dev/null
