@@ -1,6 +1,6 @@
-# How the program ships, packed by CPack from what `cmake --install` installs: on Windows a
-# portable zip with the libraries it loads; on Linux a Debian package that depends on the
-# distribution's Qt.
+# How the program ships, packed from what `cmake --install` installs: on Windows a portable zip
+# with the libraries it loads and their licences, and a setup; on Linux a Debian package (CPack's)
+# that depends on the distribution's Qt.
 set(CPACK_PACKAGE_NAME zirbolat)
 set(CPACK_PACKAGE_VENDOR "The Zirbolat developers")
 set(CPACK_PACKAGE_CONTACT "The Zirbolat developers <zirbolat@example.org>")
@@ -16,10 +16,24 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
+    # The release folder as `cmake --install --strip` fills it, and from it the portable zip
+    # (zirbolat-<version>-win64.zip) and, with wixl, the setup (zirbolat-<version>-win64.msi):
+    # both hold the very same files.
     include(${CMAKE_CURRENT_LIST_DIR}/WindowsRuntime.cmake)
-    set(CPACK_GENERATOR ZIP)
-    set(CPACK_PACKAGE_FILE_NAME "zirbolat-${PROJECT_VERSION}-win64")
-    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+    set(release ${CMAKE_BINARY_DIR}/release)
+    set(release_name zirbolat-${PROJECT_VERSION}-win64)
+    set(release_commands
+        COMMAND ${CMAKE_COMMAND} -E rm -rf ${release} ${CMAKE_BINARY_DIR}/${release_name}.zip
+        COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${release} --strip
+        COMMAND ${CMAKE_COMMAND} -E chdir ${release}
+                ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/${release_name}.zip --format=zip .)
+    find_program(WIXL wixl)
+    if(WIXL)
+        list(APPEND release_commands COMMAND ${PROJECT_SOURCE_DIR}/packaging/windows/make-msi.sh
+             ${release} ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/${release_name}.msi)
+    endif()
+    add_custom_target(windows_release ${release_commands} DEPENDS zirbolat VERBATIM)
+    add_feature_info(windows_setup WIXL "the Windows setup (wixl)")
 else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # zirbolat_<version>_<architecture>.deb

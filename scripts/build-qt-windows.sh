@@ -30,8 +30,25 @@ if [ "${1:-}" = --prefix ]; then echo "$prefix"; exit 0; fi
 mkdir -p "$cache"
 exec 9>"$cache/.lock"
 flock 9 # one build at a time; a second caller waits and then finds the cache
+# Where the libraries' source is, for the licence note that ships with them.
+describe_source() {
+  cat >"$prefix/SOURCE.txt" <<END
+Debian's source package qt6-base, version $version
+(https://snapshot.debian.org/package/qt6-base/$version/, or
+"apt-get source qt6-base=$version" on Debian 12), configured with
+  ${options[*]}
+and changed in one line: in src/plugins/platforms/windows/qwindowsintegration.cpp
+the DirectWrite font database is used only where Direct2D is built
+("#if QT_CONFIG(directwrite3) && QT_CONFIG(direct2d)"), as Qt 6.4 fails to link
+otherwise.
+END
+}
 # A build that was cut short leaves no mark and is started again.
-if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
+if [ -f "$prefix/.complete" ]; then
+  [ -f "$prefix/SOURCE.txt" ] || describe_source
+  echo "$prefix"
+  exit 0
+fi
 rm -rf "$prefix"
 
 echo "Building Qt $upstream for Windows into $prefix (25-35 minutes)." >&2
@@ -79,6 +96,7 @@ if ! cmake --build . --parallel "$(nproc)" -- -k 0 >"$work/build.log" 2>&1; then
   exit 1
 fi
 cmake --install . >/dev/null
+describe_source
 touch "$prefix/.complete"
 rm -rf "$work"
 echo "$prefix"

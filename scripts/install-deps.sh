@@ -25,9 +25,9 @@ if [ "${1:-all}" = all ]; then
     clang-tidy libbenchmark-dev desktop-file-utils
     # The Debian package's checks, and a bare Debian root to install it into.
     lintian appstream mmdebstrap
-    # The Windows build: mingw-w64 (posix threads), Qt's sources, Wine, resource and archive
-    # tools.
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ccache
+    # The Windows build: mingw-w64 (posix threads), Qt's sources, Wine, resource, archive and
+    # installer tools.
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ccache wixl
     wine wine64 icoutils zip unzip
   )
 elif [ "$1" != run ]; then

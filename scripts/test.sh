@@ -9,9 +9,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-archive=$(./scripts/build-windows.sh | tail -1)
+windows=$(./scripts/build-windows.sh)
 package=$(./scripts/build-deb.sh | tail -1)
-./scripts/build.sh -DZIRBOLAT_WINDOWS_ARCHIVE="$archive" -DZIRBOLAT_DEB="$package"
+./scripts/build.sh -DZIRBOLAT_WINDOWS_ARCHIVE="$(tail -1 <<<"$windows")" \
+    -DZIRBOLAT_WINDOWS_SETUP="$(tail -2 <<<"$windows" | head -1)" -DZIRBOLAT_DEB="$package"
 ctest --test-dir build --output-on-failure
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIRBOLAT_SANITIZE=ON >/dev/null

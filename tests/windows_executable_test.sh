@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # windows_executable_test.sh ARCHIVE: the Windows release holds exactly the program, the Qt
-# libraries and plugins it loads and the runtime libraries; zirbolat.exe is a 64-bit Windows GUI
-# program that reads the system's GetTickCount64 and carries its icon group MAINICON (six images)
-# and its application manifest.
+# libraries and plugins it loads and the runtime libraries, none with debug sections, and their
+# licences; zirbolat.exe is a 64-bit Windows GUI program that reads the system's GetTickCount64
+# and carries its icon group MAINICON (six images) and its application manifest.
 set -eu
 archive=$1
 folder=$(mktemp -d)
@@ -10,9 +10,15 @@ trap 'rm -rf "$folder"' EXIT
 unzip -q "$archive" -d "$folder"
 fail() { echo "FAIL: $*"; exit 1; }
 
-expected="Qt6Core.dll
+expected="LICENSE.txt
+Qt6Core.dll
 Qt6Gui.dll
 Qt6Widgets.dll
+licenses/GPL-3.txt
+licenses/LGPL-3.txt
+licenses/Qt.txt
+licenses/gcc-mingw-w64-x86-64-posix-runtime.txt
+licenses/mingw-w64-x86-64-dev.txt
 libgcc_s_seh-1.dll
 libssp-0.dll
 libstdc++-6.dll
@@ -23,6 +29,15 @@ zirbolat.exe"
 landed=$(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$landed" = "$(LC_ALL=C sort <<<"$expected")" ] \
     || { diff <(LC_ALL=C sort <<<"$expected") <(echo "$landed"); fail "the archive holds other files"; }
+
+# Every library and the program without debug information; the licences name Qt's source.
+while read -r binary; do
+    ! x86_64-w64-mingw32-objdump -h "$folder/$binary" | grep -q ' \.debug_' \
+        || fail "$binary carries debug sections"
+done < <(grep -E '\.(dll|exe)$' <<<"$landed")
+grep -q "qt6-base" "$folder/licenses/Qt.txt" || fail "the Qt licence note names no source"
+grep -q "Runtime Library Exception" "$folder/licenses/gcc-mingw-w64-x86-64-posix-runtime.txt" \
+    || fail "no GCC runtime library exception"
 
 exe=$folder/zirbolat.exe
 headers=$(x86_64-w64-mingw32-objdump -p "$exe")
@@ -38,4 +53,4 @@ grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' <<<"$manife
     || fail "the manifest asks for no common controls 6"
 grep -q 'level="asInvoker"' <<<"$manifest" || fail "the manifest asks for no asInvoker level"
 echo "zirbolat.exe: PE32+, Windows GUI, GetTickCount64, MAINICON with six images, manifest;" \
-     "archive: $(wc -l <<<"$landed") files"
+     "archive: $(wc -l <<<"$landed") files, no debug sections, licences"

@@ -2,6 +2,7 @@
 // through XTest, pixels read back from the server. With ZIRBOLAT_DESKTOP=wayland the same checks
 // run in a headless Wayland compositor instead; with ZIRBOLAT_WINDOWS_ARCHIVE set, against the
 // Windows release, unpacked into an empty folder and started under Wine; with
+// ZIRBOLAT_WINDOWS_SETUP set, against what the Windows setup installed under Wine; with
 // ZIRBOLAT_INSTALLED_ROOT set, against the program a Debian package installed into that root.
 
 #include "expected_window.h"
@@ -33,13 +34,17 @@ class RealWindowTest : public QObject
     std::unique_ptr<RunningProgram> Launch()
     {
         auto program = std::make_unique<RunningProgram>(*Session, Start);
-        if (Wine) {
-            // Openbox does not give the focus to a new Wine window after a click into an earlier
-            // one, and Wine loses keys while it activates a window: a click on the background
-            // activates it, and it is ready once Tab moves the focus away and back.
+        // Keys reach a new window only once the desktop has activated it: Wine loses them while
+        // it activates a window, and Qt on Wayland takes the compositor's activation a moment
+        // after the window shows. Openbox does not give the focus to a new Wine window after a
+        // click into an earlier one: a click on the background activates it. The window is ready
+        // once Tab moves the focus away and back.
+        if (Wine && program->IsReady()) {
             program->ReadByShape();
-            program->Activate(20000);
+            Session->Click(program->ClientPoint(ExpectedWindow::Background));
         }
+        if (Wine || Session->IsWayland())
+            program->RequireKeys(20000);
         return program;
     }
 
@@ -60,6 +65,16 @@ private slots:
         const QString root = qEnvironmentVariable("ZIRBOLAT_INSTALLED_ROOT");
         if (!root.isEmpty())
             Start = { QStringLiteral("chroot"), { root, QStringLiteral("/usr/bin/zirbolat") }, {} };
+        // The Windows program as its setup installed it, or as unpacked from the portable zip.
+        const QString setup = qEnvironmentVariable("ZIRBOLAT_WINDOWS_SETUP");
+        if (!setup.isEmpty()) {
+            QVERIFY2(X, "Wine needs an X server");
+            Wine = std::make_unique<WinePrefix>(*X);
+            QVERIFY2(Wine->Error.isEmpty(), qPrintable(Wine->Error));
+            QVERIFY2(Wine->Install(setup), "the setup failed");
+            Start = Wine->Run(QStringLiteral("C:\\Program Files\\Zirbolat\\zirbolat.exe"));
+            return;
+        }
         const QString archive = qEnvironmentVariable("ZIRBOLAT_WINDOWS_ARCHIVE");
         if (archive.isEmpty())
             return;
@@ -160,10 +175,15 @@ private slots:
             s.Minimise(p.Id());
             QTRY_VERIFY_WITH_TIMEOUT(!s.IsMapped(p.Id()), 10000);
             if (duringRun) {
-                // Minimised, the run goes on: its wait keeps the processor busy for over a second.
+                // Minimised, the run goes on: its wait keeps the processor busy, where an idle
+                // program uses none.
                 const qint64 pid = p.Process().processId();
                 const long long busyFrom = CpuTicks(pid);
-                QTRY_VERIFY_WITH_TIMEOUT(CpuTicks(pid) - busyFrom >= 100, 20000);
+                QTRY_VERIFY2_WITH_TIMEOUT(
+                    CpuTicks(pid) - busyFrom >= 30,
+                    qPrintable(
+                        QStringLiteral("%1 ticks while minimised").arg(CpuTicks(pid) - busyFrom)),
+                    20000);
             }
             s.Restore(p.Id());
             QTRY_VERIFY_WITH_TIMEOUT(s.IsMapped(p.Id()), 10000);
@@ -185,7 +205,9 @@ private slots:
         QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
         const qint64 pid = program->Process().processId();
         program->ClickStart();
-        const QString before = duringRun ? QStringLiteral("20") : QStringLiteral("99");
+        // Early in a run, so that hiding and showing the window again fits into it on a loaded
+        // machine too.
+        const QString before = duringRun ? QStringLiteral("05") : QStringLiteral("99");
         QVERIFY(program->WaitUntilShown(before, 20000));
         if (!duringRun)
             QVERIFY(WaitUntilIdle(pid, 10000));

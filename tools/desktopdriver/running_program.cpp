@@ -87,30 +87,29 @@ bool RunningProgram::HeadingPainted() const
 bool RunningProgram::WaitUntilTakingKeys(int TimeoutMs) const
 {
     const QDeadlineTimer deadline(TimeoutMs);
-    const auto closeButton = [this] {
-        return Session.Grab(Window, ExpectedWindow::CloseButton);
+    // Start shows the focus only when Tab has moved it there: the Close button has it at start,
+    // and a window not yet active shows it nowhere.
+    const auto startButton = [this] {
+        return Session.Grab(Window, ExpectedWindow::StartButton);
     };
-    const QImage focused = closeButton();
+    const QImage unfocused = startButton();
     // A Tab may be lost while the window is still being activated: press it again when the
     // focus has not moved after two seconds. Once one arrived, the next one does too.
     bool moved = false;
     while (!moved && !deadline.hasExpired()) {
         Session.Key("Tab");
-        moved = WaitUntil([&] { return closeButton() != focused; }, 2000);
+        moved = WaitUntil([&] { return startButton() != unfocused; }, 2000);
     }
     if (!moved)
         return false;
     Session.Key("Tab");
-    return WaitUntil([&] { return closeButton() == focused; },
+    return WaitUntil([&] { return startButton() == unfocused; },
                      int(std::max<qint64>(deadline.remainingTime(), 0)));
 }
 
-void RunningProgram::Activate(int TimeoutMs)
+void RunningProgram::RequireKeys(int TimeoutMs)
 {
-    if (!IsReady())
-        return;
-    Session.Click(ClientPoint(ExpectedWindow::Background));
-    if (!WaitUntilTakingKeys(TimeoutMs))
+    if (IsReady() && !WaitUntilTakingKeys(TimeoutMs))
         Problem = QStringLiteral("takes no keys after %1 ms").arg(TimeoutMs);
 }
 

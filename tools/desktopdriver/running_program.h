@@ -57,11 +57,10 @@ public:
     // True once the window shows its light background with the heading's dark text on it.
     bool HeadingPainted() const;
     // Waits until keys reach the program: Tab moves the focus from the Close button to Start and
-    // back. False after TimeoutMs.
+    // back to Close. False after TimeoutMs.
     bool WaitUntilTakingKeys(int TimeoutMs) const;
-    // Activates the window with a click on its background and waits until it takes keys; a
-    // program that does not within TimeoutMs is not ready.
-    void Activate(int TimeoutMs);
+    // Waits until the program takes keys; one that does not within TimeoutMs is not ready.
+    void RequireKeys(int TimeoutMs);
 
     // The two digit cells as the server holds them: "35", "  " for background, '?' for anything
     // else (a window that is gone, or a state caught between its two digits).

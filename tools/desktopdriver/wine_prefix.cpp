@@ -41,6 +41,12 @@ Command WinePrefix::Run(const QString &Executable) const
     return { QStringLiteral("wine"), { Executable }, Environment };
 }
 
+bool WinePrefix::Install(const QString &Setup)
+{
+    return Wine({ QStringLiteral("msiexec"), QStringLiteral("/i"), Setup, QStringLiteral("/qn") },
+                120000);
+}
+
 bool WinePrefix::Wine(const QStringList &Arguments, int TimeoutMs)
 {
     const auto process = Session.Launch(Command { QStringLiteral("wine"), Arguments, Environment });

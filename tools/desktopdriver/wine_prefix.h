@@ -20,6 +20,8 @@ public:
 
     // Runs a Windows executable in this prefix.
     Command Run(const QString &Executable) const;
+    // Installs a Windows setup (.msi) silently; false if the installer failed.
+    bool Install(const QString &Setup);
 
 private:
     // Runs a Wine command to its end; false if it failed or took longer than TimeoutMs.
