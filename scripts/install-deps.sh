@@ -19,8 +19,10 @@ packages=(
 )
 if [ "${1:-all}" = all ]; then
   packages+=(
-    # Real-window tests on Wayland; window properties.
+    # Real-window tests on Wayland; window properties; what screen readers see (a session bus
+    # with the accessibility bus, and its client library).
     x11-utils sway wayvnc
+    dbus-daemon at-spi2-core libatspi2.0-dev
     # Static checks, benchmarks, installation checks.
     clang-tidy libbenchmark-dev desktop-file-utils
     # The Debian package's checks, and a bare Debian root to install it into.

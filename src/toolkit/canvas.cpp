@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -27,13 +28,22 @@ void TCanvas::TextOut(int X, int Y, const QString &Text)
     const QRect cell(X, Y, CachedMetrics.horizontalAdvance(Text), CachedMetrics.height());
     // Qt paints only inside paint events: hand the text to a synchronous repaint of its cell,
     // which reaches the screen before repaint() returns, then forget it.
-    Pending = PendingText { cell, Text };
+    Pending = DrawnText { cell, Text };
     Surface.repaint(cell);
+    Shown.push_back(*Pending);
     Pending.reset();
+    Area |= cell;
+    if (OnShownTextChanged)
+        OnShownTextChanged();
 }
 
-void TCanvas::PaintPendingText()
+void TCanvas::Paint(const QRegion &Region)
 {
+    const auto covered = std::erase_if(
+        Shown, [&](const DrawnText &Drawn) { return Region.intersects(Drawn.Cell); });
+    // Text covered by TextOut's own repaint is reported with the text that replaces it.
+    if (covered > 0 && !Pending && OnShownTextChanged)
+        OnShownTextChanged();
     if (!Pending)
         return;
     const QRect &cell = Pending->Cell;
@@ -42,6 +52,18 @@ void TCanvas::PaintPendingText()
     painter.setFont(CachedFont);
     painter.setPen(Resolve(Font.Color, Surface.palette().color(QPalette::WindowText)));
     painter.drawText(cell.left(), cell.top() + CachedMetrics.ascent(), Pending->Text);
+}
+
+QString TCanvas::ShownText() const
+{
+    std::vector<DrawnText> inOrder = Shown;
+    std::stable_sort(inOrder.begin(), inOrder.end(), [](const DrawnText &A, const DrawnText &B) {
+        return std::pair(A.Cell.top(), A.Cell.left()) < std::pair(B.Cell.top(), B.Cell.left());
+    });
+    QStringList texts;
+    for (const DrawnText &drawn : inOrder)
+        texts << drawn.Text;
+    return texts.join(QLatin1Char(' '));
 }
 
 void TCanvas::UpdateFont()

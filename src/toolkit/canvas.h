@@ -3,9 +3,12 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -41,11 +44,21 @@ public:
     // returns.
     void TextOut(int X, int Y, const QString &Text);
 
-    // Called by the surface's paint event; paints the text that TextOut is putting on screen.
-    void PaintPendingText();
+    // Called by the surface's paint event for the region it paints: the background covers the
+    // text there, and the text that TextOut is putting on screen is painted.
+    void Paint(const QRegion &Region);
+
+    // The text the surface shows now, as a reader takes it in: each text drawn, top to bottom
+    // and left to right, separated by spaces ("0 5"); empty once repaints have covered it.
+    QString ShownText() const;
+    // Where texts have been drawn, in client coordinates, whether shown now or not; empty
+    // before the first.
+    QRect TextArea() const { return Area; }
+    // Called whenever ShownText changes.
+    std::function<void()> OnShownTextChanged;
 
 private:
-    struct PendingText
+    struct DrawnText
     {
         QRect Cell;
         QString Text;
@@ -54,7 +67,10 @@ private:
     void UpdateFont();
 
     QWidget &Surface;
-    std::optional<PendingText> Pending;
+    std::optional<DrawnText> Pending;
+    // The texts on the surface now: not kept as pixels, only as what they say.
+    std::vector<DrawnText> Shown;
+    QRect Area;
 
     // The Qt font built from Font's name and size, rebuilt only when those change.
     QString CachedName;

@@ -51,10 +51,12 @@ private:
     int FModalResult = mrNone;
 };
 
-// A label with its own font, given as a typeface and a character height in pixels.
+// A label with its own font, given as a typeface and a character height in pixels. A heading
+// label is announced as a heading, which readers let their users jump to.
 class TLabel : public QLabel
 {
     Q_OBJECT
+    Q_PROPERTY(bool Heading READ Heading WRITE setHeading)
 
 public:
     using QLabel::QLabel;
@@ -62,4 +64,9 @@ public:
     void setFontName(const QString &Name);
     // Height < 0: the character height in pixels, internal leading excluded.
     void setFontHeight(int Height);
+    bool Heading() const { return FHeading; }
+    void setHeading(bool Heading) { FHeading = Heading; }
+
+private:
+    bool FHeading = false;
 };

@@ -4,14 +4,18 @@
 
 #include <QCloseEvent>
 #include <QExposeEvent>
+#include <QPaintEvent>
 #include <QWindow>
 
-TForm::TForm(QWidget *Parent) : QWidget(Parent) { }
+TForm::TForm(QWidget *Parent) : QWidget(Parent), CanvasText(new TCanvasText(*this))
+{
+    InstallAccessibility();
+}
 
-void TForm::paintEvent(QPaintEvent * /*Event*/)
+void TForm::paintEvent(QPaintEvent *Event)
 {
     // The background comes from Qt; only text being drawn right now is painted on it.
-    Canvas.PaintPendingText();
+    Canvas.Paint(Event->region());
 }
 
 void TForm::showEvent(QShowEvent *Event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accessibility.h"
 #include "canvas.h"
 
 #include <QWidget>
@@ -20,6 +21,8 @@ public:
     void setTop(int Top) { move(x(), Top); }
 
     TCanvas Canvas { *this };
+    // What the canvas shows, for assistive technology.
+    TCanvasText *const CanvasText;
 
 protected:
     void paintEvent(QPaintEvent *Event) override;

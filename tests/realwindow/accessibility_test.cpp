@@ -1,0 +1,141 @@
+// What a screen reader learns of the program in a real window: a private session bus with the
+// accessibility bus and the screen reader's switch on, the program started with no accessibility
+// variable of its own, and its tree read as a screen reader reads it (AT-SPI). In a private X
+// server, or with ZIRBOLAT_DESKTOP=wayland in a headless Wayland compositor.
+
+#include "accessibility_bus.h"
+#include "expected_window.h"
+#include "real_window_main.h"
+#include "running_program.h"
+#include "sway_session.h"
+#include "x_session.h"
+
+using Node = AccessibilityBus::Node;
+
+namespace {
+
+// "heading 'Simulation eines Zirbolats'", one per child of the window, in their order.
+QStringList Outline(const Node &Window)
+{
+    QStringList outline;
+    for (const Node &child : Window.Children)
+        outline << QStringLiteral("%1 '%2'").arg(child.Role, child.Name);
+    return outline;
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Desktop> Session;
+    std::unique_ptr<AccessibilityBus> Bus;
+
+    std::unique_ptr<RunningProgram> Launch()
+    {
+        auto program = std::make_unique<RunningProgram>(
+            *Session, Command { QStringLiteral(ZIRBOLAT_EXECUTABLE), {}, Bus->Environment() });
+        program->RequireKeys(20000);
+        return program;
+    }
+
+    // The program's window as the bus shows it, once Condition holds for it; the last one read
+    // after TimeoutMs otherwise.
+    Node Window(const RunningProgram &Program, const std::function<bool(const Node &)> &Condition,
+                int TimeoutMs = 10000) const
+    {
+        Node window;
+        WaitUntil(
+            [&] {
+                const auto application = Bus->Application(Program.Process().processId());
+                if (!application || application->Children.size() != 1)
+                    return false;
+                window = application->Children.front();
+                return Condition(window);
+            },
+            TimeoutMs, 50);
+        return window;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariable("ZIRBOLAT_DESKTOP") == QLatin1String("wayland"))
+            Session = std::make_unique<SwaySession>();
+        else
+            Session = std::make_unique<XSession>();
+        QVERIFY2(Session->Error.isEmpty(), qPrintable(Session->Error));
+        Bus = std::make_unique<AccessibilityBus>();
+        QVERIFY2(Bus->Error.isEmpty(), qPrintable(Bus->Error));
+    }
+
+    void cleanupTestCase()
+    {
+        Bus.reset();
+        Session.reset();
+    }
+
+    // The window is a frame named by its title; the heading, the buttons and the counter come in
+    // the order of the layout, with the focus on Close and Close's access key.
+    void theWindowAndItsControlsAreThereInReadingOrder()
+    {
+        const auto program = Launch();
+        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
+        const Node window = Window(*program, [](const Node &W) {
+            return W.Children.size() == 4 && W.Children[3].Focused;
+        });
+        QCOMPARE(window.Role, QStringLiteral("frame"));
+        QCOMPARE(window.Name, QStringLiteral("Zirbolat"));
+        // Before a run the counter shows nothing and has no place yet: it comes last.
+        QCOMPARE(Outline(window),
+                 QStringList({ "heading 'Simulation eines Zirbolats'", "push button 'Start'",
+                               "push button 'Close'", "label ''" }));
+        QVERIFY(window.Children[2].Focused);
+        QCOMPARE(window.Children[2].KeyBinding, QStringLiteral("Alt+C"));
+        QVERIFY(!window.Children[1].Focused);
+    }
+
+    // During a run every state shown is announced; afterwards the counter reads what the window
+    // shows, in its place between Start and Close, until a repaint erases the digits.
+    void theCounterIsReadAsItIsShown()
+    {
+        const auto program = Launch();
+        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
+        QVERIFY(Bus->Application(program->Process().processId()));
+        Bus->WatchNameChanges(program->Process().processId());
+        program->ClickStart();
+        WaitUntil([&] { return Bus->NameChanges().contains(QStringLiteral("9 9")); }, 30000, 5);
+        // One announcement per state: the names read from them ascend to 9 9 (a name may be
+        // read a little after its announcement, and so twice).
+        const QStringList changes = Bus->NameChanges();
+        const QString trace = changes.join(QLatin1Char(','));
+        QVERIFY2(changes.size() >= 100 && changes.last() == QLatin1String("9 9"),
+                 qPrintable(trace));
+        QStringList states = changes;
+        states.removeDuplicates();
+        QVERIFY2(states.size() > 50 && std::is_sorted(states.begin(), states.end()),
+                 qPrintable(trace));
+
+        const Node after = Window(*program, [](const Node &W) {
+            return W.Children.size() == 4 && W.Children[2].Name == QLatin1String("9 9");
+        });
+        QCOMPARE(Outline(after),
+                 QStringList({ "heading 'Simulation eines Zirbolats'", "push button 'Start'",
+                               "label '9 9'", "push button 'Close'" }));
+
+        Session->Resize(program->Id(), { 500, 360 });
+        QTRY_COMPARE_WITH_TIMEOUT(program->Shown(), QStringLiteral("  "), 10000);
+        const Node repainted = Window(*program, [](const Node &W) {
+            return W.Children.size() == 4 && W.Children[2].Name.isEmpty();
+        });
+        QCOMPARE(Outline(repainted),
+                 QStringList({ "heading 'Simulation eines Zirbolats'", "push button 'Start'",
+                               "label ''", "push button 'Close'" }));
+        QVERIFY2(Bus->NameChanges().endsWith(QString()),
+                 qPrintable(Bus->NameChanges().mid(100).join(QLatin1Char(','))));
+    }
+};
+
+REAL_WINDOW_TEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"
