@@ -226,12 +226,15 @@ private slots:
                          && watch.Missed.isEmpty(),
                      qPrintable(trace));
         } else if (!QTest::currentTestFailed() && !erases) {
-            // The system put the pixels back: the whole window is as it was, digits and all.
+            // The system put the pixels back: the whole window is as it was, digits and all,
+            // once it has settled (a window manager may give it the focus back a moment later).
             QVERIFY(WaitUntilIdle(pid, 10000));
-            QCOMPARE(Session->Grab(program->Id(), QRect(QPoint(), ExpectedWindow::ClientSize)),
-                     window);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                Session->Grab(program->Id(), QRect(QPoint(), ExpectedWindow::ClientSize)), window,
+                10000);
         } else if (!QTest::currentTestFailed()) {
-            // After a run the digits are gone for good; the rest of the window is as it was.
+            // After a run the digits are gone for good; the rest of the window is as it was once
+            // it has settled.
             QTRY_COMPARE_WITH_TIMEOUT(program->Shown(), QStringLiteral("  "), 10000);
             QVERIFY(WaitUntilIdle(pid, 10000));
             QCOMPARE(program->Shown(), QStringLiteral("  "));
@@ -241,9 +244,10 @@ private slots:
                     painter.fillRect(QRect(at, QSize(30, 50)), Qt::black);
                 return Image;
             };
-            QCOMPARE(withoutDigits(
-                         Session->Grab(program->Id(), QRect(QPoint(), ExpectedWindow::ClientSize))),
-                     withoutDigits(window));
+            QTRY_COMPARE_WITH_TIMEOUT(
+                withoutDigits(
+                    Session->Grab(program->Id(), QRect(QPoint(), ExpectedWindow::ClientSize))),
+                withoutDigits(window), 10000);
         }
     }
 
