@@ -27,9 +27,6 @@ prefix="$cache/qt-$upstream-win64-mingw-$tag"
 if [ "${1:-}" = --prefix ]; then echo "$prefix"; exit 0; fi
 "$here/scripts/install-deps.sh"
 
-mkdir -p "$cache"
-exec 9>"$cache/.lock"
-flock 9 # one build at a time; a second caller waits and then finds the cache
 # Where the libraries' source is, for the licence note that ships with them.
 describe_source() {
   cat >"$prefix/SOURCE.txt" <<END
@@ -43,12 +40,19 @@ the DirectWrite font database is used only where Direct2D is built
 otherwise.
 END
 }
-# A build that was cut short leaves no mark and is started again.
-if [ -f "$prefix/.complete" ]; then
+# A finished cache is used at once; a build that was cut short leaves no mark and is started
+# again.
+finished() {
+  [ -f "$prefix/.complete" ] || return 1
   [ -f "$prefix/SOURCE.txt" ] || describe_source
   echo "$prefix"
-  exit 0
-fi
+}
+finished && exit 0
+
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9 # one build at a time; a second caller waits and then finds the cache
+finished && exit 0
 rm -rf "$prefix"
 
 echo "Building Qt $upstream for Windows into $prefix (25-35 minutes)." >&2
