@@ -2,10 +2,11 @@
 # Installs what is missing, builds Zirbolat for Linux, its Debian package, and the Windows release
 # (cross-building Qt for Windows first when its cache is missing: 25-35 minutes, once), and runs
 # every test: the headless ones on Qt's offscreen platform, the real-window ones in a private X
-# server and in a headless Wayland compositor (no display needed), against the Debian package
-# installed into a bare Debian 12 root and against the Windows release under Wine, the static and
-# packaging checks (lintian, the Windows archive and executable among them), and the headless ones
-# again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
+# server and in a headless Wayland compositor (no display needed; what a screen reader reads among
+# them), against the Debian package installed into a bare Debian 12 root and against the Windows
+# zip and setup under Wine, the static and packaging checks (lintian, the Windows archive and
+# executable among them), and the headless ones again under AddressSanitizer,
+# UndefinedBehaviorSanitizer and LeakSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
