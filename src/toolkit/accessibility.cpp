@@ -42,6 +42,7 @@ private:
     std::vector<QAccessibleInterface *> Children() const
     {
         std::vector<QAccessibleInterface *> children;
+        children.reserve(std::size_t(QAccessibleWidget::childCount()) + 1);
         for (int i = 0; i < QAccessibleWidget::childCount(); ++i)
             children.push_back(QAccessibleWidget::child(i));
         children.push_back(QAccessible::queryAccessibleInterface(Text));

@@ -26,7 +26,7 @@ void OnNameChanged(const AtspiEvent *Event)
 
 QString Take(gchar *Text)
 {
-    const QString taken = QString::fromUtf8(Text);
+    QString taken = QString::fromUtf8(Text);
     g_free(Text);
     return taken;
 }

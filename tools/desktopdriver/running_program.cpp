@@ -248,7 +248,7 @@ QString CounterWatch::Trace() const
                     Missed.isEmpty() ? QStringLiteral("none") : Missed.join(QLatin1Char(' ')))
                .arg(Reads)
                .arg(Ms)
-               .arg(Ms > 0 ? Reads * 1000 / Ms : 0)
+               .arg(Ms > 0 ? qint64(Reads) * 1000 / Ms : 0)
                .arg(LongestBlindMs)
         + (MissedReads.isEmpty() ? QString()
                                  : QStringLiteral("; the reads around what was missed: ")

@@ -293,7 +293,7 @@ QImage SwaySession::ReadScreen(const QRect &Area) const
                 auto *line = reinterpret_cast<QRgb *>(pixels.scanLine(y - Area.y()));
                 for (int x = 0; x < wanted.width(); ++x)
                     line[wanted.x() - Area.x() + x]
-                        = qFromLittleEndian<quint32>(row + x * 4) | 0xFF000000u;
+                        = qFromLittleEndian<quint32>(row + qsizetype(x) * 4) | 0xFF000000u;
             }
             missing -= wanted.translated(-Area.topLeft());
         }
