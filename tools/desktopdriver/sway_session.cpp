@@ -55,7 +55,10 @@ SwaySession::SwaySession()
     if (!config.open(QIODevice::WriteOnly)
         || config.write("output HEADLESS-1 resolution 1024x768\n"
                         "xwayland disable\n"
-                        "for_window [app_id=\"zirbolat\"] floating enable\n")
+                        "for_window [app_id=\"zirbolat\"] floating enable\n"
+                        // Clients repeat a key held longer than this; on a loaded machine a
+                        // release may come late, and a repeated Tab would move the focus on.
+                        "input * repeat_delay 60000\n")
             < 0) {
         Error = QStringLiteral("cannot write the compositor's configuration");
         return;
