@@ -345,20 +345,11 @@ bool SwaySession::ConnectVnc(const QString &Path)
         return false;
     // RFB 3.8 without authentication: version, security type None, its result, a shared session,
     // and the server's description of its screen, which we do not need.
-    const auto receive = [&](qsizetype Size) {
-        QByteArray bytes(Size, '\0');
-        qsizetype got = 0;
-        while (got < Size) {
-            const ssize_t n = ::recv(Vnc, bytes.data() + got, std::size_t(Size - got), 0);
-            if (n <= 0)
-                return QByteArray();
-            got += n;
-        }
-        return bytes;
+    const auto receive = [this](qsizetype Size) {
+        return TryReceive(Size);
     };
-    const auto send = [&](const QByteArray &Bytes) {
-        return ::send(Vnc, Bytes.constData(), std::size_t(Bytes.size()), MSG_NOSIGNAL)
-            == Bytes.size();
+    const auto send = [this](const QByteArray &Bytes) {
+        return TrySend(Bytes);
     };
     if (receive(12) != "RFB 003.008\n" || !send("RFB 003.008\n"))
         return false;
@@ -377,28 +368,44 @@ bool SwaySession::ConnectVnc(const QString &Path)
         && send(QByteArray(encodings, sizeof(encodings)));
 }
 
-void SwaySession::Send(const QByteArray &Bytes) const
+bool SwaySession::TrySend(const QByteArray &Bytes) const
 {
     qsizetype sent = 0;
     while (sent < Bytes.size()) {
         const ssize_t n
             = ::send(Vnc, Bytes.constData() + sent, std::size_t(Bytes.size() - sent), MSG_NOSIGNAL);
         if (n <= 0)
-            qFatal("lost the connection to wayvnc: %s", strerror(errno));
+            return false;
         sent += n;
     }
+    return true;
+}
+
+QByteArray SwaySession::TryReceive(qsizetype Size) const
+{
+    QByteArray bytes(Size, '\0');
+    qsizetype got = 0;
+    errno = 0; // stays 0 when the server closes the connection
+    while (got < Size) {
+        const ssize_t n = ::recv(Vnc, bytes.data() + got, std::size_t(Size - got), 0);
+        if (n <= 0)
+            return {};
+        got += n;
+    }
+    return bytes;
+}
+
+void SwaySession::Send(const QByteArray &Bytes) const
+{
+    if (!TrySend(Bytes))
+        qFatal("lost the connection to wayvnc: %s", strerror(errno));
 }
 
 QByteArray SwaySession::Receive(qsizetype Size) const
 {
-    QByteArray bytes(Size, '\0');
-    qsizetype got = 0;
-    while (got < Size) {
-        const ssize_t n = ::recv(Vnc, bytes.data() + got, std::size_t(Size - got), 0);
-        if (n <= 0)
-            qFatal("lost the connection to wayvnc: %s", n == 0 ? "it closed it" : strerror(errno));
-        got += n;
-    }
+    QByteArray bytes = TryReceive(Size);
+    if (bytes.size() != Size)
+        qFatal("lost the connection to wayvnc: %s", errno ? strerror(errno) : "it closed it");
     return bytes;
 }
 

@@ -44,8 +44,12 @@ private:
     // Connects to wayvnc, shakes hands and asks for plain 32-bit pixels; false if it does not
     // answer as a VNC server.
     bool ConnectVnc(const QString &Path);
-    // Sends or receives all of Bytes on the VNC connection. The connection is the harness's only
-    // way to act and to see: losing it ends the test process with the reason.
+    // Sends all of Bytes, or receives Size bytes, on the VNC connection; false or empty if the
+    // connection failed.
+    bool TrySend(const QByteArray &Bytes) const;
+    QByteArray TryReceive(qsizetype Size) const;
+    // The same, once shaken hands: the connection is then the harness's only way to act and to
+    // see, and losing it ends the test process with the reason.
     void Send(const QByteArray &Bytes) const;
     QByteArray Receive(qsizetype Size) const;
     // Sends a VNC key or pointer event.
