@@ -83,7 +83,7 @@ private slots:
         const auto program = Launch();
         QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
         const Node window = Window(*program, [](const Node &W) {
-            return W.Children.size() == 4 && W.Children[3].Focused;
+            return W.Children.size() == 4 && W.Children[2].Focused;
         });
         QCOMPARE(window.Role, QStringLiteral("frame"));
         QCOMPARE(window.Name, QStringLiteral("Zirbolat"));
