@@ -6,8 +6,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 qt=$(./scripts/build-qt-windows.sh | tail -1)
+toolchain="$qt/lib/cmake/Qt6/qt.toolchain.cmake"
+# CMake reads the toolchain only when a build folder is first configured: a folder made against
+# another Qt build starts over.
+if [ -f build-windows/CMakeCache.txt ] \
+    && ! grep -qx "CMAKE_TOOLCHAIN_FILE:[A-Z]*=$toolchain" build-windows/CMakeCache.txt; then
+    rm -rf build-windows
+fi
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null
 cmake --build build-windows
 cmake --build build-windows --target windows_release >/dev/null
 ls "$PWD"/build-windows/zirbolat-*-win64.msi "$PWD"/build-windows/zirbolat-*-win64.zip
