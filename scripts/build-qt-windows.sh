@@ -13,11 +13,19 @@ version="$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null || true)
 [ -n "$version" ] || { "$here/scripts/install-deps.sh"; version="$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)"; }
 upstream="${version%%+*}"
 
+# Widgets, dialogs and formats the program never shows; leaving them out makes the libraries a
+# third smaller. The input dialog stays: the Vista style includes its header unconditionally.
+unused_features=(calendarwidget colordialog fontdialog filedialog wizard mdiarea dockwidget
+  graphicsview undoview undocommand undostack undogroup columnview datawidgetmapper lcdnumber dial
+  splashscreen keysequenceedit syntaxhighlighter systemtrayicon fontcombobox progressdialog
+  errormessage movie pdf textodfwriter textmarkdownreader textmarkdownwriter jalalicalendar
+  islamiccivilcalendar sessionmanager)
 options=(-release -shared -strip -xplatform win32-g++ -qt-host-path /usr
   -nomake examples -nomake tests -no-opengl -no-dbus -no-icu -no-feature-vulkan
   -no-feature-sql -no-feature-network -no-feature-tabletevent -no-feature-concurrent
   -no-feature-xml -no-feature-printsupport -no-feature-direct2d -no-freetype -no-libjpeg
-  -no-gif -no-ico -qt-zlib -qt-libpng -qt-harfbuzz -qt-pcre -qt-doubleconversion)
+  -no-gif -no-ico -qt-zlib -qt-libpng -qt-harfbuzz -qt-pcre -qt-doubleconversion
+  -optimize-size "${unused_features[@]/#/-no-feature-}")
 # The cache is named by the Qt version, the target and the options it was configured with.
 tag="$(printf '%s\n' "$version" "${options[@]}" | cat - "$here/cmake/mingw-w64-x86_64.cmake" \
   | sha256sum | cut -c1-12)"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # windows_executable_test.sh ARCHIVE: the Windows release holds exactly the program, the Qt
 # libraries and plugins it loads and the runtime libraries, none with debug sections, and their
-# licences; zirbolat.exe is a 64-bit Windows GUI program that reads the system's GetTickCount64
-# and carries its icon group MAINICON (six images) and its application manifest.
+# licences, in at most 8 MiB; zirbolat.exe is a 64-bit Windows GUI program that reads the
+# system's GetTickCount64 and carries its icon group MAINICON (six images) and its application
+# manifest.
 set -eu
 archive=$1
 folder=$(mktemp -d)
@@ -30,6 +31,9 @@ landed=$(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$landed" = "$(LC_ALL=C sort <<<"$expected")" ] \
     || { diff <(LC_ALL=C sort <<<"$expected") <(echo "$landed"); fail "the archive holds other files"; }
 
+size=$(stat -c %s "$archive")
+[ "$size" -le $((8 * 1024 * 1024)) ] || fail "the archive takes $size bytes, more than 8 MiB"
+
 # Every library and the program without debug information; the licences name Qt's source.
 while read -r binary; do
     ! x86_64-w64-mingw32-objdump -h "$folder/$binary" | grep -q ' \.debug_' \
@@ -53,4 +57,4 @@ grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' <<<"$manife
     || fail "the manifest asks for no common controls 6"
 grep -q 'level="asInvoker"' <<<"$manifest" || fail "the manifest asks for no asInvoker level"
 echo "zirbolat.exe: PE32+, Windows GUI, GetTickCount64, MAINICON with six images, manifest;" \
-     "archive: $(wc -l <<<"$landed") files, no debug sections, licences"
+     "archive: $(wc -l <<<"$landed") files in $size bytes, no debug sections, licences"
