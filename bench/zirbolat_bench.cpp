@@ -213,7 +213,7 @@ int main(int argc, char *argv[])
     const QString archive = qEnvironmentVariable("ZIRBOLAT_WINDOWS_ARCHIVE");
     const QString floorExe = qEnvironmentVariable("ZIRBOLAT_WINDOWS_FLOOR");
     if (wanted("windows") && !archive.isEmpty() && !floorExe.isEmpty()) {
-        progress("the Windows release under Wine (1 warm-up + 11 paired runs)");
+        progress("the Windows release under Wine (twice 1 warm-up + 41 paired runs)");
         QTemporaryDir ours;
         QTemporaryDir floor;
         const auto run
@@ -241,26 +241,36 @@ int main(int argc, char *argv[])
                          Fixed(oursKiB / floorKiB, 3), "ratio <= 1.05",
                          oursKiB / floorKiB <= 1.05 });
 
-        const WinePrefix wine(session);
-        std::vector<double> oursMs;
-        std::vector<double> floorMs;
-        std::vector<double> ratios;
-        for (int i = 0; i < 12; ++i) {
-            const StartupSample z
-                = MeasureStartup(session, wine.Run(ours.filePath(QStringLiteral("zirbolat.exe"))),
-                                 QStringLiteral("Zirbolat"));
-            const StartupSample f = MeasureStartup(
-                session, wine.Run(floor.filePath(QStringLiteral("minimal_label.exe"))),
-                QStringLiteral("Zirbolat floor"));
-            if (i == 0)
-                continue;
-            oursMs.push_back(z.Ms);
-            floorMs.push_back(f.Ms);
-            ratios.push_back(z.Ms / f.Ms);
-        }
-        rows.push_back({ "start-up under Wine to first painted frame, ms", Fixed(Median(oursMs), 1),
-                         Fixed(Median(floorMs), 1), Fixed(Median(ratios), 3), "ratio <= 1.05",
-                         Median(ratios) <= 1.05 });
+        // Wine's message font, which the buttons are drawn in, names no installed font; Qt then
+        // searches a fallback at the first button it draws. The second measure gives the prefix
+        // an installed one, as Windows has.
+        const auto measureUnderWine = [&](const char *Measure, const QString &MessageFont) {
+            WinePrefix wine(session);
+            if (!MessageFont.isEmpty() && !wine.SetMessageFont(MessageFont))
+                wine.Error = QStringLiteral("the message font could not be set");
+            std::vector<double> oursMs;
+            std::vector<double> floorMs;
+            std::vector<double> ratios;
+            for (int i = 0; i < 42 && wine.Error.isEmpty(); ++i) {
+                const StartupSample z = MeasureStartup(
+                    session, wine.Run(ours.filePath(QStringLiteral("zirbolat.exe"))),
+                    QStringLiteral("Zirbolat"));
+                const StartupSample f = MeasureStartup(
+                    session, wine.Run(floor.filePath(QStringLiteral("minimal_label.exe"))),
+                    QStringLiteral("Zirbolat floor"));
+                if (i == 0)
+                    continue;
+                oursMs.push_back(z.Ms);
+                floorMs.push_back(f.Ms);
+                ratios.push_back(z.Ms / f.Ms);
+            }
+            rows.push_back({ Measure, Fixed(Median(oursMs), 1), Fixed(Median(floorMs), 1),
+                             Fixed(Median(ratios), 3), "ratio <= 1.05",
+                             !ratios.empty() && Median(ratios) <= 1.05 });
+        };
+        measureUnderWine("start-up under Wine to first painted frame, ms", {});
+        measureUnderWine("the same, message font installed (Liberation Sans), ms",
+                         QStringLiteral("Liberation Sans"));
     }
 
     std::printf("| measure | Zirbolat | floor | ratio | goal | met |\n|---|---|---|---|---|---|\n");

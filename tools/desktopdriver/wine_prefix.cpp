@@ -36,6 +36,28 @@ WinePrefix::~WinePrefix()
     server.waitForFinished(30000);
 }
 
+bool WinePrefix::SetMessageFont(const QString &Family)
+{
+    // A LOGFONTW: height -11 pixels (8.25 points at 96 dpi), normal weight, the default
+    // character set, variable pitch in the Swiss family, then the face name in UTF-16, 32
+    // characters with the closing zero.
+    QByteArray font
+        = QByteArray::fromHex("f5ffffff000000000000000000000000900100000000000100000022");
+    QByteArray face(64, '\0');
+    const QString name = Family.left(31);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        face[2 * i] = char(name[i].unicode() & 0xff);
+        face[2 * i + 1] = char(name[i].unicode() >> 8);
+    }
+    font += face;
+    return Wine({ QStringLiteral("reg"), QStringLiteral("add"),
+                  QStringLiteral("HKCU\\Control Panel\\Desktop\\WindowMetrics"),
+                  QStringLiteral("/v"), QStringLiteral("MessageFont"), QStringLiteral("/t"),
+                  QStringLiteral("REG_BINARY"), QStringLiteral("/d"),
+                  QString::fromLatin1(font.toHex()), QStringLiteral("/f") },
+                60000);
+}
+
 Command WinePrefix::Run(const QString &Executable) const
 {
     return { QStringLiteral("wine"), { Executable }, Environment };

@@ -22,6 +22,10 @@ public:
     Command Run(const QString &Executable) const;
     // Installs a Windows setup (.msi) silently; false if the installer failed.
     bool Install(const QString &Setup);
+    // Makes Family, 8.25 points, the system's message font, which Qt takes for its controls.
+    // Wine's own is "MS Shell Dlg", a name Qt finds no font of and searches a fallback for;
+    // Windows 10 and 11 name the installed "Segoe UI". False if the setting failed.
+    bool SetMessageFont(const QString &Family);
 
 private:
     // Runs a Wine command to its end; false if it failed or took longer than TimeoutMs.
