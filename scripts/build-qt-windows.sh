@@ -41,7 +41,7 @@ describe_source() {
 Debian's source package qt6-base, version $version
 (https://snapshot.debian.org/package/qt6-base/$version/, or
 "apt-get source qt6-base=$version" on Debian 12), configured with
-  ${options[*]}
+$(fold -s -w 76 <<<"${options[*]}" | sed 's/ *$//; s/^/  /')
 and changed in one line: in src/plugins/platforms/windows/qwindowsintegration.cpp
 the DirectWrite font database is used only where Direct2D is built
 ("#if QT_CONFIG(directwrite3) && QT_CONFIG(direct2d)"), as Qt 6.4 fails to link
