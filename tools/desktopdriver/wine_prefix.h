@@ -23,8 +23,8 @@ public:
     // Installs a Windows setup (.msi) silently; false if the installer failed.
     bool Install(const QString &Setup);
     // Makes Family, 8.25 points, the system's message font, which Qt takes for its controls.
-    // Wine's own is "MS Shell Dlg", a name Qt finds no font of and searches a fallback for;
-    // Windows 10 and 11 name the installed "Segoe UI". False if the setting failed.
+    // Wine's own is "MS Shell Dlg", an alias of a font not installed here, for which Qt searches
+    // a fallback; Windows 10 and 11 name the installed "Segoe UI". False if the setting failed.
     bool SetMessageFont(const QString &Family);
 
 private:
