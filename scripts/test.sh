@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Zirbolat for Linux, its Debian package, and the Windows release
-# (cross-building Qt for Windows first when its cache is missing: 25-35 minutes, once), and runs
+# (cross-building Qt for Windows first when its cache is missing: about 20 minutes, once), and runs
 # every test: the headless ones on Qt's offscreen platform, the real-window ones in a private X
 # server and in a headless Wayland compositor (no display needed; what a screen reader reads among
 # them), against the Debian package installed into a bare Debian 12 root and against the Windows
