@@ -177,11 +177,12 @@ private slots:
             if (duringRun) {
                 // Minimised, the run goes on: its wait keeps using the processor, where an idle
                 // program uses none. (Under Wine much of the wait's time goes to Wine's server,
-                // and on a loaded machine the program gets a small share.)
+                // and on a loaded machine the program gets a small share: 7 ticks in the rest of
+                // a run were seen beside two busy processes.)
                 const qint64 pid = p.Process().processId();
                 const long long busyFrom = CpuTicks(pid);
                 QTRY_VERIFY2_WITH_TIMEOUT(
-                    CpuTicks(pid) - busyFrom >= 10,
+                    CpuTicks(pid) - busyFrom >= 5,
                     qPrintable(
                         QStringLiteral("%1 ticks while minimised").arg(CpuTicks(pid) - busyFrom)),
                     20000);
