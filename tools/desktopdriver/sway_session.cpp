@@ -345,27 +345,23 @@ bool SwaySession::ConnectVnc(const QString &Path)
         return false;
     // RFB 3.8 without authentication: version, security type None, its result, a shared session,
     // and the server's description of its screen, which we do not need.
-    const auto receive = [this](qsizetype Size) {
-        return TryReceive(Size);
-    };
-    const auto send = [this](const QByteArray &Bytes) {
-        return TrySend(Bytes);
-    };
-    if (receive(12) != "RFB 003.008\n" || !send("RFB 003.008\n"))
+    if (TryReceive(12) != "RFB 003.008\n" || !TrySend("RFB 003.008\n"))
         return false;
-    const QByteArray count = receive(1);
-    if (count.isEmpty() || !receive(quint8(count[0])).contains('\1') || !send(QByteArray(1, '\1'))
-        || receive(4) != QByteArray(4, '\0') || !send(QByteArray(1, '\1')))
+    const QByteArray count = TryReceive(1);
+    if (count.isEmpty() || !TryReceive(quint8(count[0])).contains('\1')
+        || !TrySend(QByteArray(1, '\1')) || TryReceive(4) != QByteArray(4, '\0')
+        || !TrySend(QByteArray(1, '\1')))
         return false;
-    const QByteArray screen = receive(24);
-    if (screen.size() != 24 || receive(qFromBigEndian<quint32>(screen.constData() + 20)).isNull())
+    const QByteArray screen = TryReceive(24);
+    if (screen.size() != 24
+        || TryReceive(qFromBigEndian<quint32>(screen.constData() + 20)).isNull())
         return false;
     // Pixels as 32 bits, little-endian, red, green and blue at bits 16, 8 and 0; sent raw.
     const char pixelFormat[20]
         = { 0, 0, 0, 0, 32, 24, 0, 1, 0, char(255), 0, char(255), 0, char(255), 16, 8, 0 };
     const char encodings[8] = { 2, 0, 0, 1, 0, 0, 0, 0 };
-    return send(QByteArray(pixelFormat, sizeof(pixelFormat)))
-        && send(QByteArray(encodings, sizeof(encodings)));
+    return TrySend(QByteArray(pixelFormat, sizeof(pixelFormat)))
+        && TrySend(QByteArray(encodings, sizeof(encodings)));
 }
 
 bool SwaySession::TrySend(const QByteArray &Bytes) const
