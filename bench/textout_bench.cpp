@@ -14,9 +14,7 @@ int main(int argc, char *argv[])
     Application->Initialize();
     if (!ShowMainWindow())
         return 1;
-    fzirbolat->Canvas.Font.Name = QStringLiteral("ARIAL");
-    fzirbolat->Canvas.Font.Size = 30;
-    fzirbolat->Canvas.Font.Color = 255;
+    fzirbolat->SetDigitFont();
 
     const QString digits[] = { QStringLiteral("3"), QStringLiteral("8") };
     std::vector<double> micros;

@@ -2,8 +2,8 @@
 # with the libraries it loads and their licences, and a setup; on Linux a Debian package (CPack's)
 # that depends on the distribution's Qt.
 set(CPACK_PACKAGE_NAME zirbolat)
-set(CPACK_PACKAGE_VENDOR "The Zirbolat developers")
-set(CPACK_PACKAGE_CONTACT "The Zirbolat developers <zirbolat@example.org>")
+set(CPACK_PACKAGE_VENDOR ${ZIRBOLAT_VENDOR})
+set(CPACK_PACKAGE_CONTACT ${ZIRBOLAT_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "simulation of a two-digit distance counter")
 set(CPACK_PACKAGE_DESCRIPTION "\
 Zirbolat simulates the two-digit distance counter of a vehicle. Its window
@@ -34,9 +34,20 @@ if(WIN32)
     endif()
     add_custom_target(windows_release ${release_commands} DEPENDS zirbolat VERBATIM)
     add_feature_info(windows_setup WIXL "the Windows setup (wixl)")
+    set(artifacts "ZIRBOLAT_WINDOWS_ARCHIVE=${CMAKE_BINARY_DIR}/${release_name}.zip\n")
+    if(WIXL)
+        string(APPEND artifacts "ZIRBOLAT_WINDOWS_SETUP=${CMAKE_BINARY_DIR}/${release_name}.msi\n")
+    endif()
 else()
     set(CPACK_GENERATOR DEB)
-    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # zirbolat_<version>_<architecture>.deb
+    find_program(DPKG dpkg)
+    if(DPKG)
+        execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE architecture
+            OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+        set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${architecture})
+        set(CPACK_DEBIAN_FILE_NAME zirbolat_${PROJECT_VERSION}_${architecture}.deb)
+        set(artifacts "ZIRBOLAT_DEB=${CMAKE_BINARY_DIR}/${CPACK_DEBIAN_FILE_NAME}\n")
+    endif()
     set(CPACK_DEBIAN_PACKAGE_SECTION education)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     # The libraries it links, as dpkg-shlibdeps finds them, and what Qt loads at run time
@@ -46,3 +57,6 @@ else()
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 endif()
 include(CPack)
+# What `windows_release` or `cpack` makes here, by name, for the scripts that build and test it:
+# one NAME=PATH line each.
+file(WRITE ${CMAKE_BINARY_DIR}/artifacts.txt "${artifacts}")

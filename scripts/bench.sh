@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh >/dev/null
-archive=$(ls "$PWD"/build-windows/zirbolat-*-win64.zip 2>/dev/null | head -1 || true)
-if [ -n "$archive" ] && [ -f build-windows/minimal_label.exe ]; then
+archive=$(sed -n 's/^ZIRBOLAT_WINDOWS_ARCHIVE=//p' build-windows/artifacts.txt 2>/dev/null || true)
+if [ -f "$archive" ] && [ -f build-windows/minimal_label.exe ]; then
     export ZIRBOLAT_WINDOWS_ARCHIVE="$archive" ZIRBOLAT_WINDOWS_FLOOR="$PWD/build-windows/minimal_label.exe"
 fi
 ./build/bench/zirbolat_bench "$@"

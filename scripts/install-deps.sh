@@ -1,40 +1,53 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building and running Zirbolat need, and with "all" (the
-# default) also what testing, measuring and packaging it need: its tests on X11 and Wayland, the
-# Debian package's checks and the Windows cross build with Wine to run it.
+# Installs the Debian packages (Debian 12 or 13) that building and running Zirbolat need, and for
+# the larger profiles what testing, measuring and packaging it need.
 #
 #     scripts/install-deps.sh run    building the program and running it (or its headless demo)
-#     scripts/install-deps.sh [all]  everything the test command uses
+#     scripts/install-deps.sh linux  the tests on this release: headless, on X11, what a screen
+#                                    reader reads, the static checks
+#     scripts/install-deps.sh [all]  everything the test command uses: also Wayland, the Debian
+#                                    package's checks, the Debian roots, the Windows cross build
+#                                    with Wine to run it
 #
 # Idempotent: installs only what is missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
+
+profile=${1:-all}
+case "$profile" in run | linux | all) ;; *) echo "usage: $0 [run|linux|all]" >&2; exit 2 ;; esac
+. /etc/os-release
 
 packages=(
   # The program, and the Wayland platform plugin for Wayland sessions.
   build-essential cmake ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl-dev
-  fonts-liberation2
   # The headless demo, and the real-window tests on X11.
   xvfb openbox libx11-dev libxtst-dev
 )
-if [ "${1:-all}" = all ]; then
+# Liberation 2 stands in for Arial; Debian 13 has it as fonts-liberation, 12 as fonts-liberation2.
+case "$VERSION_CODENAME" in
+  bookworm) packages+=(fonts-liberation2) ;;
+  *) packages+=(fonts-liberation) ;;
+esac
+if [ "$profile" != run ]; then
   packages+=(
-    # Real-window tests on Wayland; window properties; what screen readers see (a session bus
-    # with the accessibility bus, and its client library).
-    x11-utils sway wayvnc
-    dbus-daemon at-spi2-core libatspi2.0-dev
+    # Window properties; what screen readers see (a session bus with the accessibility bus, and
+    # its client library).
+    x11-utils dbus-daemon at-spi2-core libatspi2.0-dev
     # Static checks, benchmarks, installation checks.
-    clang-tidy libbenchmark-dev desktop-file-utils
-    # The Debian package's checks, and a bare Debian root to install it into.
-    lintian appstream mmdebstrap
+    clang-tidy libbenchmark-dev desktop-file-utils appstream
+  )
+fi
+if [ "$profile" = all ]; then
+  packages+=(
+    # Real-window tests on Wayland.
+    sway wayvnc
+    # The Debian package's checks, and the Debian roots to build, test and install it in.
+    lintian mmdebstrap
     # The Windows build: mingw-w64 (posix threads), Qt's sources, Wine, resource, archive and
     # installer tools.
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ccache wixl
     wine wine64 icoutils zip unzip
   )
-elif [ "$1" != run ]; then
-  echo "usage: $0 [run|all]" >&2
-  exit 2
 fi
 
 missing=()

@@ -10,13 +10,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-windows=$(./scripts/build-windows.sh)
-package=$(./scripts/build-deb.sh | tail -1)
-./scripts/build.sh -DZIRBOLAT_WINDOWS_ARCHIVE="$(tail -1 <<<"$windows")" \
-    -DZIRBOLAT_WINDOWS_SETUP="$(tail -2 <<<"$windows" | head -1)" -DZIRBOLAT_DEB="$package"
+./scripts/build-windows.sh >/dev/null
+./scripts/build-deb.sh >/dev/null
+# What the two builds made, by name (NAME=PATH lines), is what the tests check.
+mapfile -t artifacts < <(cat build-windows/artifacts.txt build-deb/artifacts.txt)
+./scripts/build.sh -DZIRBOLAT_WERROR=ON "${artifacts[@]/#/-D}"
 ctest --test-dir build --output-on-failure
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIRBOLAT_SANITIZE=ON >/dev/null
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIRBOLAT_SANITIZE=ON \
+    -DZIRBOLAT_WERROR=ON >/dev/null
 cmake --build build-sanitize --target counter_run_test main_window_test closing_test error_box_test \
-    digit_reading_test
+    digit_reading_test counter_watch_test
 ctest --test-dir build-sanitize -L headless --output-on-failure

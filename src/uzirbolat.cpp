@@ -14,12 +14,20 @@ void Tfzirbolat::LoadDesign()
     setupUi(this);
 }
 
+void Tfzirbolat::SetDigitFont()
+{
+    Canvas.Font.Name = QStringLiteral("ARIAL");
+    Canvas.Font.Size = 30;
+    Canvas.Font.Color = 255; // 0x00BBGGRR: red
+}
+
 void Tfzirbolat::bstartClick(QObject * /*Sender*/)
 {
     // Waits until the tick has moved past MS milliseconds from now, dispatching events all the
     // while so that the window stays responsive. It polls on purpose: no sleep, no timer. The
     // deadline is judged on the tick read before each dispatch, and a wrap of the 32-bit tick
-    // neither shortens nor lengthens the wait.
+    // neither shortens nor lengthens the wait. TStart holds the deadline (the tick at the start
+    // plus MS), TEnde the tick read at the start of the latest turn.
     const auto Pause = [](std::int32_t MS) {
         const std::uint32_t TStart = std::uint32_t(GetTickCount64()) + std::uint32_t(MS);
         std::uint32_t TEnde = 0;
@@ -34,10 +42,9 @@ void Tfzirbolat::bstartClick(QObject * /*Sender*/)
     ++NestedRuns;
     const auto endRun = qScopeGuard([this] { --NestedRuns; });
 
-    Canvas.Font.Name = QStringLiteral("ARIAL");
-    Canvas.Font.Size = 30;
-    Canvas.Font.Color = 255;
+    SetDigitFont();
     // The digits are drawn straight onto the window and not kept: a repaint shows the background.
+    // Z is the tens digit, E the units digit.
     for (std::uint8_t Z = 0; Z <= 9; ++Z) {
         for (std::uint8_t E = 0; E <= 9; ++E) {
             Pause(100);

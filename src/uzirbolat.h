@@ -15,6 +15,8 @@ public:
 
     using TForm::TForm;
     void LoadDesign() override;
+    // The counter's digits: "ARIAL" of 30 points, red. Stays on the canvas after a run.
+    void SetDigitFont();
 
 public slots:
     // Counts the two digits from 0 0 to 9 9 on the window, one state every 100 ms.

@@ -77,13 +77,6 @@ class CounterRunTest : public QObject
             .convertToFormat(QImage::Format_RGB32);
     }
 
-    void SetDigitFont()
-    {
-        Form->Canvas.Font.Name = QStringLiteral("ARIAL");
-        Form->Canvas.Font.Size = 30;
-        Form->Canvas.Font.Color = 255;
-    }
-
 private slots:
     void init()
     {
@@ -172,7 +165,7 @@ private slots:
         QFETCH(QString, under);
         QFETCH(QString, over);
         const QImage before = OnScreen(Form->rect());
-        SetDigitFont();
+        Form->SetDigitFont();
         Form->Canvas.TextOut(origin.x(), origin.y(), under);
         Form->Canvas.TextOut(origin.x(), origin.y(), over);
 
@@ -196,7 +189,7 @@ private slots:
 
     void textOutFillsItsCellWithTheBrushColour()
     {
-        SetDigitFont();
+        Form->SetDigitFont();
         const QColor brush(0, 0x80, 0xFF);
         Form->Canvas.Brush.Color = 0x00FF8000; // 0x00BBGGRR
         Form->Canvas.TextOut(ExpectedWindow::Tens.x(), ExpectedWindow::Tens.y(),

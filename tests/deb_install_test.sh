@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# deb_install_test.sh PACKAGE REAL_WINDOW_TEST: installs the Debian package with apt into a bare
-# Debian 12 root (apt only, made by scripts/make-bare-root.sh once), checks that apt brought what the program needs and
+# deb_install_test.sh PACKAGE REAL_WINDOW_TEST ROW...: installs the Debian package with apt into a bare
+# Debian 12 root (apt only, made by scripts/make-root.sh bookworm once), checks that apt brought what the program needs and
 # nothing of the build, runs the real-window checks' core rows against the installed program on
-# the tests' X server, then purges the package and checks that none of its files is left.
+# the tests' X server (the rows given), then purges the package and checks that none of its files is left.
 # apt's downloaded archives are kept in a cache outside the work tree between runs. Needs root.
 set -euo pipefail
 package=$(realpath "$1") real_window_test=$(realpath "$2")
+shift 2
 [ "$(id -u)" -eq 0 ] || { echo "needs root for chroot and mounts"; exit 77; }
-tarball=$("$(dirname "$0")/../scripts/make-bare-root.sh" | tail -1)
+tarball=$("$(dirname "$0")/../scripts/make-root.sh bookworm" | tail -1)
 archives="${ZIRBOLAT_CACHE:-/var/cache/zirbolat}/apt-archives"
 mkdir -p "$archives/partial"
 
@@ -46,8 +47,7 @@ if [ -n "$build" ]; then
 fi
 [ -x "$root/usr/bin/zirbolat" ] || { echo "no /usr/bin/zirbolat"; exit 1; }
 
-ZIRBOLAT_INSTALLED_ROOT="$root" "$real_window_test" theWindowIsPlacedAndSizedAsDesigned \
-    startCountsToNineNineAndARepaintClearsTheDigits "anIdleCloseEndsTheProgramAtOnce:the Close button"
+ZIRBOLAT_INSTALLED_ROOT="$root" "$real_window_test" "$@"
 
 files=$(dpkg-deb --fsys-tarfile "$package" | tar -t | grep -v '/$' | sed 's|^\./|/|')
 in_root apt-get purge -y -qq zirbolat >/dev/null

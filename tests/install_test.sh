@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # install_test.sh BUILD_DIR: installs the build into a temporary prefix and checks that exactly
 # the program, its desktop entry, icons, metainfo, manual page and documents landed.
-set -eu
+set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT

@@ -1,5 +1,6 @@
 // What the program carries besides code: the icon file in its sizes and formats, the PNGs, and
-// the Windows resource script with the icon and the manifest, compiled as a Windows build would.
+// the Windows resource script with the icon, the manifest and the version, compiled as a Windows
+// build would.
 
 #include <QFile>
 #include <QImage>
@@ -81,16 +82,15 @@ private slots:
         }
     }
 
-    void theResourceScriptCompilesWithIconAndManifest()
+    // Run only where the MinGW resource compiler is found.
+    void theResourceScriptCompilesWithIconManifestAndVersion()
     {
-        if (QLatin1String(WINDRES).isEmpty())
-            QSKIP("No MinGW resource compiler was found");
         QTemporaryDir output;
         QProcess windres;
-        windres.setWorkingDirectory(Resources);
         windres.start(QStringLiteral(WINDRES),
-                      { QStringLiteral("zirbolat.rc"), QStringLiteral("-O"), QStringLiteral("res"),
-                        QStringLiteral("-o"), output.filePath(QStringLiteral("zirbolat.res")) });
+                      { QStringLiteral(RESOURCE_SCRIPT), QStringLiteral("-O"),
+                        QStringLiteral("res"), QStringLiteral("-o"),
+                        output.filePath(QStringLiteral("zirbolat.res")) });
         QVERIFY2(windres.waitForFinished(30000), qPrintable(windres.errorString()));
         QVERIFY2(windres.exitCode() == 0, windres.readAllStandardError().constData());
         const QByteArray res = Read(output.filePath(QStringLiteral("zirbolat.res")));
@@ -98,7 +98,10 @@ private slots:
         QVERIFY(res.contains(Read(Resources + QStringLiteral("/icons/zirbolat-256.png"))));
         QVERIFY(res.contains("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""));
         QVERIFY(res.contains("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"));
-        QVERIFY(res.contains("<assemblyIdentity version=\"1.0.0.0\" processorArchitecture=\"*\""));
+        QVERIFY(
+            res.contains("<assemblyIdentity version=\"" VERSION4 "\" processorArchitecture=\"*\""));
+        QVERIFY(res.contains(Utf16("VS_VERSION_INFO")));
+        QVERIFY(res.contains(Utf16(VERSION4)));
     }
 };
 

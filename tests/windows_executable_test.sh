@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# windows_executable_test.sh ARCHIVE: the Windows release holds exactly the program, the Qt
+# windows_executable_test.sh ARCHIVE VERSION: the Windows release holds exactly the program, the Qt
 # libraries and plugins it loads and the runtime libraries, none with debug sections, and their
 # licences, in at most 8 MiB; zirbolat.exe is a 64-bit Windows GUI program that reads the
 # system's GetTickCount64 and carries its icon group MAINICON (six images) and its application
-# manifest.
-set -eu
-archive=$1
+# manifest and its version resource, naming VERSION.
+set -euo pipefail
+archive=$1 version=$2
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 unzip -q "$archive" -d "$folder"
@@ -36,8 +36,8 @@ size=$(stat -c %s "$archive")
 
 # Every library and the program without debug information; the licences name Qt's source.
 while read -r binary; do
-    ! x86_64-w64-mingw32-objdump -h "$folder/$binary" | grep -q ' \.debug_' \
-        || fail "$binary carries debug sections"
+    sections=$(x86_64-w64-mingw32-objdump -h "$folder/$binary") || fail "objdump cannot read $binary"
+    ! grep -q ' \.debug_' <<<"$sections" || fail "$binary carries debug sections"
 done < <(grep -E '\.(dll|exe)$' <<<"$landed")
 grep -q "qt6-base" "$folder/licenses/Qt.txt" || fail "the Qt licence note names no source"
 grep -q "Runtime Library Exception" "$folder/licenses/gcc-mingw-w64-x86-64-posix-runtime.txt" \
@@ -56,5 +56,19 @@ manifest=$(wrestool -x --raw --type=24 "$exe")
 grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' <<<"$manifest" \
     || fail "the manifest asks for no common controls 6"
 grep -q 'level="asInvoker"' <<<"$manifest" || fail "the manifest asks for no asInvoker level"
-echo "zirbolat.exe: PE32+, Windows GUI, GetTickCount64, MAINICON with six images, manifest;" \
+
+# The version resource, as Windows shows it in the file's properties: its strings are UTF-16
+# pairs of key and value, each ended by a zero and padded to four bytes.
+info=$(wrestool -x --raw --type=16 "$exe" | iconv -c -f UTF-16LE -t UTF-8 | tr '\0' '\n') \
+    || fail "no version resource"
+value() { awk -v key="$1" 'found && NF { print; exit } $0 ~ key "$" { found = 1 }' <<<"$info"; }
+four=$version.0
+for expected in "FileVersion=$four" "ProductVersion=$version" "ProductName=Zirbolat" \
+    "CompanyName=The Zirbolat developers" "FileDescription=Zirbolat" \
+    "OriginalFilename=zirbolat.exe" "LegalCopyright=Copyright (c) 2026 The Zirbolat developers, MIT licence"; do
+    [ "$(value "${expected%%=*}")" = "${expected#*=}" ] \
+        || fail "the version resource's ${expected%%=*} is \"$(value "${expected%%=*}")\", not \"${expected#*=}\""
+done
+echo "zirbolat.exe: PE32+, Windows GUI, GetTickCount64, MAINICON with six images, manifest," \
+     "version $four;" \
      "archive: $(wc -l <<<"$landed") files in $size bytes, no debug sections, licences"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# windows_setup_test.sh SETUP ARCHIVE: in a fresh Wine prefix, the Windows setup installs silently
+# windows_setup_test.sh SETUP ARCHIVE VERSION: in a fresh Wine prefix, the Windows setup installs silently
 # into Program Files\Zirbolat every file of the release (the portable zip's), a Start-menu shortcut to the
 # installed program and one uninstall entry with name, version, publisher and icon; a setup of a
 # higher version, made from the same release, replaces it and leaves one entry; a silent
 # uninstall leaves no file, shortcut or registry key of it.
 set -euo pipefail
-setup=$(realpath "$1") archive=$(realpath "$2")
+setup=$(realpath "$1") archive=$(realpath "$2") version=$3
+newer=${version%.*}.$((${version##*.} + 1))
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 release=$work/release
@@ -41,9 +42,9 @@ check_installed() { # VERSION
   echo "$1 installed: $(cd "$installed" && find . -type f | wc -l) files, shortcut, one uninstall entry"
 }
 
-check_installed 1.0.0 "$setup"
-"$here/../packaging/windows/make-msi.sh" "$release" 1.0.1 "$work/newer.msi" 2>/dev/null
-check_installed 1.0.1 "$work/newer.msi"
+check_installed "$version" "$setup"
+"$here/../packaging/windows/make-msi.sh" "$release" "$newer" "$work/newer.msi" 2>/dev/null
+check_installed "$newer" "$work/newer.msi"
 
 wine msiexec /x "$work/newer.msi" /qn || fail "the uninstall ended with $?"
 [ ! -e "$installed" ] || fail "left after uninstall: $(find "$installed")"

@@ -107,7 +107,7 @@ public:
 QAccessibleInterface *Interface(const QString & /*ClassName*/, QObject *Object)
 {
     if (auto *form = qobject_cast<TForm *>(Object); form && form->isWindow())
-        return new TFormAccessible(form, form->findChild<TCanvasText *>());
+        return new TFormAccessible(form, form->CanvasText);
     if (auto *text = qobject_cast<TCanvasText *>(Object))
         return new TCanvasTextAccessible(text);
     if (auto *label = qobject_cast<TLabel *>(Object); label && label->Heading())

@@ -15,7 +15,6 @@ class QWidget;
 // A colour laid out as 0x00BBGGRR, or clDefault: the colour the surface would use by default.
 using TColor = std::uint32_t;
 inline constexpr TColor clDefault = 0x20000000;
-inline constexpr TColor clRed = 0x000000FF;
 
 struct TFont
 {

@@ -37,9 +37,6 @@ public:
     void setDefaultCaption(bool DefaultCaption);
     void setModalResult(int ModalResult) { FModalResult = ModalResult; }
 
-    TBitBtnKind Kind() const { return FKind; }
-    int ModalResult() const { return FModalResult; }
-
 protected:
     void Click() override;
 

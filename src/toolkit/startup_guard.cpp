@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -18,6 +19,8 @@ struct HeldMessage
 };
 
 QtMessageHandler Previous = nullptr;
+// Qt's own threads (D-Bus, accessibility) may log while the application starts.
+std::mutex HeldLock;
 std::vector<HeldMessage> Held;
 QByteArray ProgramName;
 
@@ -30,6 +33,7 @@ bool DisplayChosen()
 
 void OnStartupMessage(QtMsgType Type, const QMessageLogContext &Context, const QString &Text)
 {
+    const std::lock_guard lock(HeldLock);
     if (Type != QtFatalMsg) {
         Held.push_back({ Type, QByteArray(Context.category), Text });
         return;
@@ -59,16 +63,23 @@ void OnStartupMessage(QtMsgType Type, const QMessageLogContext &Context, const Q
 StartupGuard::StartupGuard(const char *Program)
 {
     ProgramName = QFileInfo(QString::fromLocal8Bit(Program)).completeBaseName().toLocal8Bit();
-    Held.clear();
+    {
+        const std::lock_guard lock(HeldLock);
+        Held.clear();
+    }
     Previous = qInstallMessageHandler(&OnStartupMessage);
 }
 
 StartupGuard::~StartupGuard()
 {
     qInstallMessageHandler(Previous);
-    for (const HeldMessage &message : Held) {
+    std::vector<HeldMessage> held;
+    {
+        const std::lock_guard lock(HeldLock);
+        held.swap(Held);
+    }
+    for (const HeldMessage &message : held) {
         const QMessageLogContext context(nullptr, 0, nullptr, message.Category.constData());
         qt_message_output(message.Type, context, message.Text);
     }
-    Held.clear();
 }

@@ -153,119 +153,25 @@ bool RunningProgram::WaitUntilShown(const QString &State, int TimeoutMs) const
 
 CounterWatch RunningProgram::WatchUntilNineNine(int TimeoutMs, const QString &From)
 {
-    // Each state stays for more than 100 ms; a quarter of that is left for the screen showing one
-    // state late and the next on time.
-    constexpr qint64 StateMs = 100;
-    constexpr qint64 SlackMs = 25;
-    struct Read
-    {
-        qint64 At;
-        QString Shown;
-    };
     QElapsedTimer clock;
     clock.start();
-    // The watch's start stands for a read of the state before From.
-    std::vector<Read> reads { { 0, QString() } };
+    std::vector<CounterRead> reads;
     WaitUntil(
         [&] {
             if (Proc->state() == QProcess::NotRunning)
                 return true;
             const QString shown = Shown();
             reads.push_back({ clock.elapsed(), shown });
-            // A state counts once read twice in a row: a read between the drawing of the tens
-            // and of the units digit catches a moment that lasts microseconds, never twice.
-            return shown == QLatin1String("99") && reads[reads.size() - 2].Shown == shown;
+            return shown == QLatin1String("99") && reads.size() >= 2
+                && reads[reads.size() - 2].Shown == shown;
         },
         TimeoutMs);
     const bool ended = Proc->state() == QProcess::NotRunning;
-    // The end stands for a read of what comes after the last state.
-    reads.push_back({ clock.elapsed(), QString() });
-
-    CounterWatch watch;
-    watch.Reads = int(reads.size()) - 2;
-    watch.Ms = reads.back().At;
-    // Where each state seen was first and last read.
-    std::vector<std::pair<std::size_t, std::size_t>> spans;
-    for (std::size_t i = 2; i + 1 < reads.size(); ++i) {
-        const QString &shown = reads[i].Shown;
-        const bool confirmed
-            = shown == reads[i - 1].Shown && shown[0].isDigit() && shown[1].isDigit();
-        if (confirmed && (watch.Seen.isEmpty() || watch.Seen.last() != shown)) {
-            watch.Seen << shown;
-            spans.emplace_back(i - 1, i);
-        } else if (!watch.Seen.isEmpty() && shown == watch.Seen.last()) {
-            spans.back().second = i;
-        }
-    }
-    for (std::size_t j = 0; j + 1 < reads.size(); ++j) {
-        watch.LongestBlindMs = std::max(watch.LongestBlindMs,
-                                        reads[std::min(j + 2, reads.size() - 1)].At - reads[j].At);
-    }
-
-    // The states between two seen ones (or before the first, or after the last of a program that
-    // ended): Since is when the state before them was first read, After and Before the reads
-    // around them.
-    const auto judge
-        = [&](int First, int Last, qint64 Since, std::size_t After, std::size_t Before) {
-              if (First > Last)
-                  return;
-              // A state shown between two reads lies between them; unseen, it had at most one read.
-              qint64 blind = 0;
-              for (std::size_t j = After; j < Before; ++j)
-                  blind = std::max(blind, reads[std::min(j + 2, Before)].At - reads[j].At);
-              // A desktop that stalls shows the states drawn meanwhile late, or not at all: the
-              // state before them then stays on screen for the time of those too.
-              const qint64 needed = (Last - First + 2) * StateMs - SlackMs;
-              if (blind >= StateMs - SlackMs || reads[Before].At - Since >= needed)
-                  return;
-              for (int state = First; state <= Last; ++state)
-                  watch.Missed << QStringLiteral("%1").arg(state, 2, 10, QLatin1Char('0'));
-              QStringList around;
-              for (std::size_t j = After; j <= Before; ++j)
-                  around << QStringLiteral("%1 at %2").arg(reads[j].Shown).arg(reads[j].At);
-              watch.MissedReads << around.join(QLatin1String(", "));
-          };
-    if (!watch.Seen.isEmpty()) {
-        // From may have been on screen for most of its time before the watch began.
-        if (!From.isEmpty())
-            judge(From.toInt(), watch.Seen.first().toInt() - 1, -StateMs, 0, spans.front().first);
-        for (std::size_t k = 1; k < spans.size(); ++k) {
-            judge(watch.Seen[qsizetype(k) - 1].toInt() + 1, watch.Seen[qsizetype(k)].toInt() - 1,
-                  reads[spans[k - 1].first].At, spans[k - 1].second, spans[k].first);
-        }
-        if (ended)
-            judge(watch.Seen.last().toInt() + 1, 98, reads[spans.back().first].At,
-                  spans.back().second, reads.size() - 1);
-    }
-    return watch;
-}
-
-QString CounterWatch::Trace() const
-{
-    return QStringLiteral(
-               "seen %1; missed %2; %3 reads in %4 ms (%5 a second), longest blind %6 ms")
-               .arg(Seen.join(QLatin1Char(' ')),
-                    Missed.isEmpty() ? QStringLiteral("none") : Missed.join(QLatin1Char(' ')))
-               .arg(Reads)
-               .arg(Ms)
-               .arg(Ms > 0 ? qint64(Reads) * 1000 / Ms : 0)
-               .arg(LongestBlindMs)
-        + (MissedReads.isEmpty() ? QString()
-                                 : QStringLiteral("; the reads around what was missed: ")
-                   + MissedReads.join(QLatin1String("; ")));
+    return JudgeCounterWatch(reads, clock.elapsed(), ended, From);
 }
 
 bool RunningProgram::EndedWithZero(int TimeoutMs)
 {
     return Proc->waitForFinished(TimeoutMs) && Proc->exitStatus() == QProcess::NormalExit
         && Proc->exitCode() == 0;
-}
-
-bool Ascending(const QStringList &States)
-{
-    for (qsizetype i = 1; i < States.size(); ++i) {
-        if (States[i].toInt() <= States[i - 1].toInt())
-            return false;
-    }
-    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "counter_watch.h"
 #include "desktop.h"
 #include "digit_images.h"
 
@@ -7,25 +8,6 @@
 #include <QProcess>
 #include <QTemporaryFile>
 #include <memory>
-
-// What a watch of the counter saw.
-struct CounterWatch
-{
-    // The states it confirmed (read twice in a row), each once, in order.
-    QStringList Seen;
-    // States it did not see although it read often enough to: the counter skipped them, or
-    // showed them for too short a time.
-    QStringList Missed;
-    // For each run of states missed, the reads between the states seen around it.
-    QStringList MissedReads;
-    int Reads = 0;
-    qint64 Ms = 0;
-    // The longest time in which the watcher could not read a state twice.
-    qint64 LongestBlindMs = 0;
-
-    // The states seen and missed, and how fast the watcher read.
-    QString Trace() const;
-};
 
 // The built program running on one of our desktops: its window, what it shows and what a user does
 // to it. A program still running when this goes is killed.
@@ -70,12 +52,9 @@ public:
     void ReadByShape() { ByShape = true; }
     // Polls until the cells show State; false after TimeoutMs.
     bool WaitUntilShown(const QString &State, int TimeoutMs) const;
-    // Watches the cells until they show 9 9, the program ends or TimeoutMs pass. Each state of a
-    // run shows for more than 100 ms. A state not seen is missed unless the watcher could not read
-    // twice in 75 ms around it, or the desktop stalled: the state before it then stayed on screen
-    // for its time too. From, when given, is the first state the run may show from now on; the
-    // states before the first one seen are judged from it, else not at all. A program that ends
-    // may take its 9 9 away at once.
+    // Watches the cells until they show 9 9, the program ends or TimeoutMs pass, and judges what
+    // it read (JudgeCounterWatch). From, when given, is the first state the run may show from now
+    // on.
     CounterWatch WatchUntilNineNine(int TimeoutMs, const QString &From = {});
 
     // True once the program has ended by itself, with status 0, within TimeoutMs.
@@ -93,6 +72,3 @@ private:
 
 // True once Window shows a light background with dark text where the heading belongs.
 bool HeadingPainted(const Desktop &Session, WindowId Window);
-
-// True when every state is larger than the one before.
-bool Ascending(const QStringList &States);

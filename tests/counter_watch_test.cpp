@@ -1,0 +1,222 @@
+// How a watch of the counter is judged from what it read and when: the verdict that decides every
+// counting check on a real desktop, here on made-up screens and read schedules.
+
+#include "counter_watch.h"
+
+#include <QTest>
+
+namespace {
+
+// What the screen shows: each state for its time in ms, one after the other from the watch's
+// start.
+using Screen = std::vector<std::pair<QString, qint64>>;
+
+// A run from First to Last, each state for StateMs.
+Screen Run(int First, int Last, qint64 StateMs = 101)
+{
+    Screen screen;
+    for (int state = First; state <= Last; ++state)
+        screen.push_back({ QStringLiteral("%1").arg(state, 2, 10, QLatin1Char('0')), StateMs });
+    return screen;
+}
+
+Screen Changed(Screen S, const QString &State, qint64 Ms)
+{
+    for (auto &[shown, ms] : S) {
+        if (shown == State)
+            ms = Ms;
+    }
+    return S;
+}
+
+QString At(const Screen &S, qint64 Ms)
+{
+    for (const auto &[shown, ms] : S) {
+        if (Ms < ms)
+            return shown;
+        Ms -= ms;
+    }
+    return S.empty() ? QStringLiteral("  ") : S.back().first;
+}
+
+qint64 Length(const Screen &S)
+{
+    qint64 total = 0;
+    for (const auto &[shown, ms] : S)
+        total += ms;
+    return total;
+}
+
+// Reads the screen every PeriodMs from 5 ms on until Until, except from BlindFrom to BlindTo.
+std::vector<CounterRead> Watch(const Screen &S, qint64 Until, qint64 PeriodMs = 20,
+                               qint64 BlindFrom = -1, qint64 BlindTo = -1)
+{
+    std::vector<CounterRead> reads;
+    for (qint64 t = 5; t < Until; t += PeriodMs) {
+        if (t < BlindFrom || t >= BlindTo)
+            reads.push_back({ t, At(S, t) });
+    }
+    return reads;
+}
+
+QStringList States(const char *Text)
+{
+    return QString::fromLatin1(Text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<CounterRead>)
+
+class CounterWatchTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aWatchIsJudged_data()
+    {
+        QTest::addColumn<std::vector<CounterRead>>("reads");
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("firstSeen");
+        QTest::addColumn<QString>("lastSeen");
+        QTest::addColumn<QStringList>("missed");
+
+        const Screen clean = Run(0, 99);
+        const qint64 end = Length(clean) + 200;
+        QTest::newRow("a clean run") << Watch(clean, end) << false << "00"
+                                     << "00"
+                                     << "99" << QStringList();
+        QTest::newRow("a clean run read slowly: a read every 45 ms")
+            << Watch(clean, end, 45) << false << "00"
+            << "00"
+            << "99" << QStringList();
+
+        Screen skipped = Run(0, 99);
+        skipped.erase(skipped.begin() + 37);
+        QTest::newRow("a state skipped") << Watch(skipped, end) << false << "00"
+                                         << "00"
+                                         << "99" << States("37");
+        QTest::newRow("a state shown for 15 ms")
+            << Watch(Changed(clean, QStringLiteral("37"), 15), end) << false << "00"
+            << "00"
+            << "99" << States("37");
+        QTest::newRow("three states shown for 15 ms each") << Watch(
+            Changed(Changed(Changed(clean, QStringLiteral("50"), 15), QStringLiteral("51"), 15),
+                    QStringLiteral("52"), 15),
+            end) << false << "00"
+                                                           << "00"
+                                                           << "99" << States("50 51 52");
+
+        // The watcher itself could not read for 250 ms (a loaded machine): what it did not see
+        // is not the program's fault.
+        QTest::newRow("a watcher blind for 250 ms")
+            << Watch(clean, end, 20, 3600, 3850) << false << "00"
+            << "00"
+            << "99" << QStringList();
+        QTest::newRow("a watcher that reads once in 80 ms")
+            << Watch(skipped, end, 80) << false << "00"
+            << "00"
+            << "99" << QStringList();
+
+        // The desktop showed 3 6 for the time of 3 6 to 4 0; 3 7 to 4 0 were drawn meanwhile
+        // and never reached the screen.
+        Screen stalled = Changed(clean, QStringLiteral("36"), 505);
+        stalled.erase(stalled.begin() + 37, stalled.begin() + 41);
+        QTest::newRow("a desktop that stalled for four states")
+            << Watch(stalled, end) << false << "00"
+            << "00"
+            << "99" << QStringList();
+        // The same states gone, but 3 6 shown for no longer than its own time: skipped.
+        Screen gone = Run(0, 99);
+        gone.erase(gone.begin() + 37, gone.begin() + 41);
+        QTest::newRow("four states skipped") << Watch(gone, end) << false << "00"
+                                             << "00"
+                                             << "99" << States("37 38 39 40");
+
+        // A read between the tens and the units digit: one read of a state never drawn whole.
+        std::vector<CounterRead> torn = Watch(clean, end);
+        torn[200] = { torn[200].At, QStringLiteral("2?") };
+        QTest::newRow("a read caught between the digits") << torn << false << "00"
+                                                          << "00"
+                                                          << "99" << QStringList();
+
+        // A program that ends takes its last state away at once: 9 9 need not be seen, but
+        // everything before it must.
+        Screen ninetyEight = Run(0, 98);
+        ninetyEight.push_back({ QStringLiteral("??"), 1000 });
+        QTest::newRow("a program that ended at 9 8")
+            << Watch(ninetyEight, Length(Run(0, 98)) + 2) << true << "00"
+            << "00"
+            << "98" << QStringList();
+        Screen ninetyFive = Run(0, 95);
+        ninetyFive.push_back({ QStringLiteral("??"), 1000 });
+        QTest::newRow("a program that ended at 9 5")
+            << Watch(ninetyFive, Length(Run(0, 95)) + 2) << true << "00"
+            << "00"
+            << "95" << States("96 97 98");
+        QTest::newRow("a program still running at 9 5 when the watch timed out")
+            << Watch(ninetyFive, Length(Run(0, 95)) + 2) << false << "00"
+            << "00"
+            << "95" << QStringList();
+
+        // The watch begins as the run starts: the states before the first seen are judged from
+        // the first the run could show.
+        const Screen late
+            = Changed(Changed(clean, QStringLiteral("00"), 10), QStringLiteral("01"), 10);
+        QTest::newRow("the first two states never shown") << Watch(late, end) << false << "00"
+                                                          << "02"
+                                                          << "99" << States("00 01");
+        QTest::newRow("the first two states, with no first state given")
+            << Watch(late, end) << false << ""
+            << "02"
+            << "99" << QStringList();
+        const Screen midway = Run(20, 99);
+        QTest::newRow("a watch that begins at 2 0") << Watch(midway, end) << false << "20"
+                                                    << "20"
+                                                    << "99" << QStringList();
+    }
+
+    void aWatchIsJudged()
+    {
+        QFETCH(std::vector<CounterRead>, reads);
+        QFETCH(bool, ended);
+        QFETCH(QString, from);
+        QFETCH(QString, firstSeen);
+        QFETCH(QString, lastSeen);
+        QFETCH(QStringList, missed);
+
+        const qint64 end = reads.back().At + 1;
+        const CounterWatch watch = JudgeCounterWatch(reads, end, ended, from);
+        const QString trace = watch.Trace();
+        QVERIFY2(!watch.Seen.isEmpty(), qPrintable(trace));
+        QCOMPARE(watch.Seen.first(), firstSeen);
+        QCOMPARE(watch.Seen.last(), lastSeen);
+        QVERIFY2(Ascending(watch.Seen), qPrintable(trace));
+        QCOMPARE(watch.Missed, missed);
+        QCOMPARE(watch.Reads, int(reads.size()));
+    }
+
+    void aWatchThatReadNothingSeesNothing()
+    {
+        const CounterWatch watch = JudgeCounterWatch({}, 30000, false, QStringLiteral("00"));
+        QVERIFY(watch.Seen.isEmpty());
+        QVERIFY(watch.Missed.isEmpty());
+        QCOMPARE(watch.LongestBlindMs, 30000);
+    }
+
+    void theLongestBlindTimeIsTheLongestWithoutTwoReads()
+    {
+        const std::vector<CounterRead> reads {
+            { 10, "00" }, { 20, "00" }, { 300, "03" }, { 310, "03" }, { 320, "03" }
+        };
+        const CounterWatch watch = JudgeCounterWatch(reads, 330, false);
+        // From the read at 20 ms, the second read after it comes at 310 ms.
+        QCOMPARE(watch.LongestBlindMs, 290);
+        QCOMPARE(watch.Seen, States("00 03"));
+        QVERIFY(watch.Missed.isEmpty()); // one read in 280 ms could not confirm a state
+    }
+};
+
+QTEST_GUILESS_MAIN(CounterWatchTest)
+#include "counter_watch_test.moc"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// One look at the counter's two cells: when (ms since the watch began) and what they showed:
+// "35", "  " for background, '?' for anything else (a window that is gone, or a state caught
+// between the drawing of its two digits).
+struct CounterRead
+{
+    qint64 At = 0;
+    QString Shown;
+};
+
+// What a watch of the counter saw, and what it judged the program to have missed.
+struct CounterWatch
+{
+    // The states it confirmed (read twice in a row), each once, in order.
+    QStringList Seen;
+    // States it did not see although it read often enough to: the counter skipped them, or
+    // showed them for too short a time.
+    QStringList Missed;
+    // For each run of states missed, the reads between the states seen around it.
+    QStringList MissedReads;
+    int Reads = 0;
+    qint64 Ms = 0;
+    // The longest time in which the watcher could not read a state twice.
+    qint64 LongestBlindMs = 0;
+
+    // The states seen and missed, and how fast the watcher read.
+    QString Trace() const;
+};
+
+// Judges the reads of a watch that began at 0 and ended at EndMs, Ended when the program had
+// ended by then. Each state of a run shows for more than 100 ms. A state not seen is missed unless
+// the watcher could not read twice in 75 ms around it, or the desktop stalled: the state before it
+// then stayed on screen for its time too. From, when given, is the first state the run could show
+// once the watch began; the states before the first one seen are judged from it, else not at
+// all. A program that ends may take its 9 9 away at once.
+CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 EndMs, bool Ended,
+                               const QString &From = {});
+
+// True when every state is larger than the one before.
+bool Ascending(const QStringList &States);
