@@ -51,9 +51,11 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SECTION education)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     # The libraries it links, as dpkg-shlibdeps finds them, and what Qt loads at run time
-    # without linking: the X11 platform plugin, and the fonts that stand in for Arial.
+    # without linking: the X11 platform plugin, and the fonts that stand in for Arial (Liberation
+    # 2: fonts-liberation2 on Debian 12, fonts-liberation from Debian 13 on). One package serves
+    # Debian 12 and 13: Debian 13's Qt libraries provide the names that Debian 12's have.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2 | fonts-liberation (>= 1:2)")
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 endif()
 include(CPack)

@@ -4,10 +4,9 @@
 #
 #     scripts/install-deps.sh run    building the program and running it (or its headless demo)
 #     scripts/install-deps.sh linux  the tests on this release: headless, on X11, what a screen
-#                                    reader reads, the static checks
+#                                    reader reads, the static and packaging checks
 #     scripts/install-deps.sh [all]  everything the test command uses: also Wayland, the Debian
-#                                    package's checks, the Debian roots, the Windows cross build
-#                                    with Wine to run it
+#                                    roots, the Windows cross build with Wine to run it
 #
 # Idempotent: installs only what is missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
@@ -31,18 +30,19 @@ esac
 if [ "$profile" != run ]; then
   packages+=(
     # Window properties; what screen readers see (a session bus with the accessibility bus, and
-    # its client library).
+    # its client library) and what one says (Orca, speaking into a silent sound server).
     x11-utils dbus-daemon at-spi2-core libatspi2.0-dev
-    # Static checks, benchmarks, installation checks.
-    clang-tidy libbenchmark-dev desktop-file-utils appstream
+    orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng pulseaudio
+    # Static checks, benchmarks, installation checks, the Debian package's checks.
+    clang-tidy libbenchmark-dev desktop-file-utils appstream lintian
   )
 fi
 if [ "$profile" = all ]; then
   packages+=(
     # Real-window tests on Wayland.
     sway wayvnc
-    # The Debian package's checks, and the Debian roots to build, test and install it in.
-    lintian mmdebstrap
+    # The Debian roots to build, test and install the package in.
+    mmdebstrap
     # The Windows build: mingw-w64 (posix threads), Qt's sources, Wine, resource, archive and
     # installer tools.
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ccache wixl

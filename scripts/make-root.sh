@@ -35,5 +35,7 @@ if [ ! -f "$tarball" ]; then
   mmdebstrap --quiet --variant=apt --format=tar "${hooks[@]}" "$suite" "$tarball.part" \
     - <<<"$sources" >&2
   mv "$tarball.part" "$tarball"
+  # Roots of this suite and profile made from older sources or package lists are never used again.
+  find "$cache" -maxdepth 1 -name "$suite-${profile:-apt}-*.tar" ! -name "$(basename "$tarball")" -delete
 fi
 echo "$tarball"

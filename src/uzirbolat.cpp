@@ -50,6 +50,10 @@ void Tfzirbolat::bstartClick(QObject * /*Sender*/)
             Pause(100);
             Canvas.TextOut(100, 100, IntToStr(Z));
             Canvas.TextOut(130, 100, IntToStr(E));
+            // A screen reader says the first state, each new tens digit and the last: ten
+            // states a second are more than speech can follow.
+            if (E == 0 || (Z == 9 && E == 9))
+                CanvasText->AnnounceShown();
         }
     }
 }

@@ -121,22 +121,33 @@ TCanvasText::TCanvasText(TForm &Form) : QObject(&Form), FForm(Form)
 {
     Form.Canvas.OnShownTextChanged = [this] {
         // Nothing to do while no assistive technology listens.
-        if (Announcing || !QAccessible::isActive())
+        if (Reporting || !QAccessible::isActive())
             return;
-        Announcing = true;
-        QMetaObject::invokeMethod(this, &TCanvasText::Announce, Qt::QueuedConnection);
+        Reporting = true;
+        QMetaObject::invokeMethod(this, &TCanvasText::ReportNameChange, Qt::QueuedConnection);
     };
 }
 
-void TCanvasText::Announce()
+void TCanvasText::ReportNameChange()
 {
-    Announcing = false;
+    Reporting = false;
     const QString shown = FForm.Canvas.ShownText();
-    if (shown == Announced)
+    if (shown == Reported)
         return;
-    Announced = shown;
+    Reported = shown;
     QAccessibleEvent changed(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
+}
+
+void TCanvasText::AnnounceShown()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleAnnouncementEvent announcement(this, FForm.Canvas.ShownText());
+    announcement.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
+    QAccessible::updateAccessibility(&announcement);
+#endif
 }
 
 void InstallAccessibility()

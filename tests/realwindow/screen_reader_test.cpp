@@ -1,0 +1,134 @@
+// What a blind user hears: Orca, a real screen reader, speaking through speech-dispatcher into a
+// silent sound server, on the program in a private X server; what it says is read from its log.
+// With Qt 6.8 or later the run is announced; Qt before 6.8 has no announcements, and Orca speaks
+// only changes of the focused object, so there the run is silent and review reads the counter.
+
+#include "accessibility_bus.h"
+#include "expected_window.h"
+#include "real_window_main.h"
+#include "running_program.h"
+#include "screen_reader.h"
+#include "x_session.h"
+
+namespace {
+
+bool IsState(const QString &Text)
+{
+    return Text.size() == 3 && Text[0].isDigit() && Text[1] == QLatin1Char(' ')
+        && Text[2].isDigit();
+}
+
+} // namespace
+
+class ScreenReaderTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<XSession> Session;
+    std::unique_ptr<AccessibilityBus> Bus;
+    std::unique_ptr<ScreenReader> Reader;
+
+    std::unique_ptr<RunningProgram> Launch()
+    {
+        return std::make_unique<RunningProgram>(
+            *Session, Command { QStringLiteral(ZIRBOLAT_EXECUTABLE), {}, Bus->Environment() });
+    }
+
+    // Waits until Orca has presented the program's window with the focus on Close; then Tab
+    // moves the focus to Start. Returns where Orca's speech stood before Tab, 0 if it did not.
+    std::size_t OpenAndTabToStart()
+    {
+        const std::size_t before = Reader->Spoken().size();
+        const int frame = Reader->WaitUntilSaid(QStringLiteral("Zirbolat frame."), 20000, before);
+        const int close = frame < 0 ? -1
+                                    : Reader->WaitUntilSaid(QStringLiteral("Close push button."),
+                                                            10000, std::size_t(frame));
+        if (close < 0)
+            return 0;
+        const std::size_t tabbed = Reader->Spoken().size();
+        Session->Key("Tab");
+        return Reader->WaitUntilSaid(QStringLiteral("Start push button."), 10000, tabbed) < 0
+            ? 0
+            : tabbed;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Session = std::make_unique<XSession>();
+        QVERIFY2(Session->Error.isEmpty(), qPrintable(Session->Error));
+        Bus = std::make_unique<AccessibilityBus>();
+        QVERIFY2(Bus->Error.isEmpty(), qPrintable(Bus->Error));
+        Reader = std::make_unique<ScreenReader>(*Session, *Bus);
+        QVERIFY2(Reader->Error.isEmpty(), qPrintable(Reader->Error));
+    }
+
+    void cleanupTestCase()
+    {
+        Reader.reset();
+        Bus.reset();
+        Session.reset();
+    }
+
+    // At start Orca says the window and the focused Close button; Tab takes it to Start.
+    void theWindowAndTheFocusAreSpoken()
+    {
+        const std::size_t before = Reader->Spoken().size();
+        const auto program = Launch();
+        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
+        QVERIFY2(OpenAndTabToStart() > 0, qPrintable(Reader->Said(before)));
+    }
+
+    // Space on Start runs the counter. With announcements a listener hears the first state, each
+    // new tens digit and the last, in order, the last within a second of its showing; without
+    // them nothing during the run. Afterwards review reads the counter's line.
+    void aRunIsHeardAndReviewReadsTheLastState()
+    {
+        const auto program = Launch();
+        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
+        const std::size_t tabbed = OpenAndTabToStart();
+        QVERIFY2(tabbed > 0, qPrintable(Reader->Said()));
+
+        const std::size_t started = Reader->Spoken().size();
+        Session->Key("space");
+        QVERIFY2(program->WaitUntilShown(QStringLiteral("99"), 30000),
+                 qPrintable(program->Shown()));
+        const QDateTime shownNineNine = QDateTime::currentDateTime();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        const int last = Reader->WaitUntilSaid(QStringLiteral("9 9"), 5000, started);
+        QVERIFY2(last >= 0, qPrintable(Reader->Said(started)));
+        const auto spoken = Reader->Spoken();
+        QStringList states;
+        for (std::size_t i = started; i <= std::size_t(last); ++i) {
+            if (IsState(spoken[i].Text))
+                states << spoken[i].Text;
+        }
+        QCOMPARE(states,
+                 QStringList({ "0 0", "1 0", "2 0", "3 0", "4 0", "5 0", "6 0", "7 0", "8 0", "9 0",
+                               "9 9" }));
+        const qint64 lateMs = shownNineNine.msecsTo(spoken[std::size_t(last)].At);
+        QVERIFY2(
+            lateMs <= 1000,
+            qPrintable(QString::number(lateMs) + QStringLiteral(" ms: ") + Reader->Said(started)));
+#else
+        // Orca would have spoken the run's states by the time a key echo after it is spoken.
+        const std::size_t afterRun = Reader->Spoken().size();
+        Session->Key("Shift_L");
+        Reader->WaitUntilSaid(QStringLiteral("left shift"), 10000, afterRun);
+        const auto spoken = Reader->Spoken();
+        for (std::size_t i = started; i < spoken.size(); ++i)
+            QVERIFY2(!IsState(spoken[i].Text), qPrintable(Reader->Said(started)));
+        Q_UNUSED(shownNineNine);
+#endif
+
+        // Flat review's next line (keypad 9 without NumLock), from Start: the counter's line.
+        const std::size_t reviewed = Reader->Spoken().size();
+        Session->Key("KP_Page_Up");
+        QVERIFY2(Reader->WaitUntilSaid(QStringLiteral("9 9"), 10000, reviewed) >= 0,
+                 qPrintable(Reader->Said(reviewed)));
+        qInfo("Orca said: %s", qPrintable(Reader->Said(tabbed)));
+    }
+};
+
+REAL_WINDOW_TEST_MAIN(ScreenReaderTest)
+#include "screen_reader_test.moc"
