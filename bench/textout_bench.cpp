@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
             micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
         Application->ProcessMessages();
     }
-    std::sort(micros.begin(), micros.end());
+    std::ranges::sort(micros);
     std::printf("%.1f %.1f\n", micros[micros.size() / 2], micros[micros.size() * 99 / 100]);
     return 0;
 }

@@ -26,7 +26,7 @@ const QString Floor = QStringLiteral(MINIMAL_LABEL_EXECUTABLE);
 
 double Median(std::vector<double> Values)
 {
-    std::sort(Values.begin(), Values.end());
+    std::ranges::sort(Values);
     return Values.empty() ? 0 : Values[Values.size() / 2];
 }
 

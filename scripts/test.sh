@@ -12,14 +12,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+# The other Debian release, to build and test with, and bare roots of both to install the package
+# into: made once, while Qt for Windows builds.
+other=$(. /etc/os-release && { [ "$VERSION_CODENAME" = bookworm ] && echo trixie || echo bookworm; })
+roots_log=$(mktemp)
+trap 'rm -f "$roots_log"' EXIT
+(./scripts/make-root.sh "$other" linux && ./scripts/make-root.sh bookworm \
+    && ./scripts/make-root.sh trixie) >"$roots_log" 2>&1 &
+roots=$!
 ./scripts/build-windows.sh >/dev/null
 ./scripts/build-deb.sh >/dev/null
 # What the two builds made, by name (NAME=PATH lines), is what the tests check.
 mapfile -t artifacts < <(cat build-windows/artifacts.txt build-deb/artifacts.txt)
 ./scripts/build.sh -DZIRBOLAT_WERROR=ON "${artifacts[@]/#/-D}"
+wait "$roots" || { cat "$roots_log"; exit 1; }
 ctest --test-dir build --output-on-failure
 
-other=$(. /etc/os-release && { [ "$VERSION_CODENAME" = bookworm ] && echo trixie || echo bookworm; })
 ./scripts/in-root.sh "$other" linux bash -c 'build=build-$0
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIRBOLAT_WERROR=ON >/dev/null
     cmake --build "$build"

@@ -168,9 +168,9 @@ private slots:
         QVERIFY(closed);
         QVERIFY(Application->Terminated());
         // Paints from the first tick read on: the window's own first paint comes before it.
-        const auto firstRead
-            = std::find_if(recorder.Timeline.begin(), recorder.Timeline.end(),
-                           [](const auto &step) { return step.What == RunRecorder::Step::Read; });
+        const auto firstRead = std::ranges::find_if(recorder.Timeline, [](const auto &step) {
+            return step.What == RunRecorder::Step::Read;
+        });
         const int paints
             = int(std::count_if(firstRead, recorder.Timeline.end(), [](const auto &step) {
                   return step.What == RunRecorder::Step::Paint;

@@ -16,7 +16,7 @@ Screen Run(int First, int Last, qint64 StateMs = 101)
 {
     Screen screen;
     for (int state = First; state <= Last; ++state)
-        screen.push_back({ QStringLiteral("%1").arg(state, 2, 10, QLatin1Char('0')), StateMs });
+        screen.emplace_back(QStringLiteral("%1").arg(state, 2, 10, QLatin1Char('0')), StateMs);
     return screen;
 }
 
@@ -144,13 +144,13 @@ private slots:
         // A program that ends takes its last state away at once: 9 9 need not be seen, but
         // everything before it must.
         Screen ninetyEight = Run(0, 98);
-        ninetyEight.push_back({ QStringLiteral("??"), 1000 });
+        ninetyEight.emplace_back(QStringLiteral("??"), 1000);
         QTest::newRow("a program that ended at 9 8")
             << Watch(ninetyEight, Length(Run(0, 98)) + 2) << true << "00"
             << "00"
             << "98" << QStringList();
         Screen ninetyFive = Run(0, 95);
-        ninetyFive.push_back({ QStringLiteral("??"), 1000 });
+        ninetyFive.emplace_back(QStringLiteral("??"), 1000);
         QTest::newRow("a program that ended at 9 5")
             << Watch(ninetyFive, Length(Run(0, 95)) + 2) << true << "00"
             << "00"

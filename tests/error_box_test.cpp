@@ -37,8 +37,8 @@ void PressOnTheErrorBox(const QString &Caption, SeenBox &Seen,
         poll->stop();
         poll->deleteLater();
         const QList<QAbstractButton *> buttons = box->buttons();
-        const auto wanted = std::find_if(buttons.begin(), buttons.end(),
-                                         [&](QAbstractButton *B) { return B->text() == Caption; });
+        const auto wanted = std::ranges::find_if(
+            buttons, [&](QAbstractButton *B) { return B->text() == Caption; });
         Seen = { box->windowTitle(), box->text(), wanted != buttons.end() };
         if (Before)
             Before();

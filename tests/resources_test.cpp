@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(At16(ico, 4), 6);
         QList<int> sizes;
         for (int i = 0; i < 6; ++i) {
-            const qsizetype entry = 6 + 16 * i;
+            const qsizetype entry = 6 + (16 * i);
             const int size = ico[entry] == 0 ? 256 : quint8(ico[entry]);
             sizes << size;
             QCOMPARE(quint8(ico[entry + 1]), quint8(size == 256 ? 0 : size));

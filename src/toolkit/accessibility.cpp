@@ -33,7 +33,7 @@ public:
     int indexOfChild(const QAccessibleInterface *Child) const override
     {
         const auto children = Children();
-        const auto found = std::find(children.begin(), children.end(), Child);
+        const auto found = std::ranges::find(children, Child);
         return found == children.end() ? -1 : int(found - children.begin());
     }
 
@@ -47,10 +47,9 @@ private:
             children.push_back(QAccessibleWidget::child(i));
         children.push_back(QAccessible::queryAccessibleInterface(Text));
         std::erase(children, nullptr);
-        std::stable_sort(children.begin(), children.end(),
-                         [](QAccessibleInterface *A, QAccessibleInterface *B) {
-                             return ReadingPlace(A) < ReadingPlace(B);
-                         });
+        std::ranges::stable_sort(children, [](QAccessibleInterface *A, QAccessibleInterface *B) {
+            return ReadingPlace(A) < ReadingPlace(B);
+        });
         return children;
     }
 

@@ -57,7 +57,7 @@ void TCanvas::Paint(const QRegion &Region)
 QString TCanvas::ShownText() const
 {
     std::vector<DrawnText> inOrder = Shown;
-    std::stable_sort(inOrder.begin(), inOrder.end(), [](const DrawnText &A, const DrawnText &B) {
+    std::ranges::stable_sort(inOrder, [](const DrawnText &A, const DrawnText &B) {
         return std::pair(A.Cell.top(), A.Cell.left()) < std::pair(B.Cell.top(), B.Cell.left());
     });
     QStringList texts;

@@ -114,8 +114,7 @@ private slots:
                  qPrintable(trace));
         QStringList states = changes;
         states.removeDuplicates();
-        QVERIFY2(states.size() > 50 && std::is_sorted(states.begin(), states.end()),
-                 qPrintable(trace));
+        QVERIFY2(states.size() > 50 && std::ranges::is_sorted(states), qPrintable(trace));
 
         const Node after = Window(*program, [](const Node &W) {
             return W.Children.size() == 4 && W.Children[2].Name == QLatin1String("9 9");

@@ -36,7 +36,11 @@ AccessibilityBus::Node Read(AtspiAccessible *Object)
     // Fresh from the program, not from what the client remembers.
     atspi_accessible_clear_cache(Object);
     AccessibilityBus::Node node;
-    node.Role = Take(atspi_accessible_get_role_name(Object, nullptr));
+    // Debian 13's AT-SPI names the push button's role "button" where Debian 12's says "push
+    // button"; the role is the same, and is named here as before.
+    const AtspiRole role = atspi_accessible_get_role(Object, nullptr);
+    node.Role = role == ATSPI_ROLE_PUSH_BUTTON ? QStringLiteral("push button")
+                                               : Take(atspi_role_get_name(role));
     node.Name = Take(atspi_accessible_get_name(Object, nullptr));
     if (AtspiStateSet *states = atspi_accessible_get_state_set(Object)) {
         node.Focused = atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);

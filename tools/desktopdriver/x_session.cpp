@@ -45,7 +45,7 @@ std::vector<long> CardinalList(Display *Dpy, Window W, const char *Name, Atom Ty
 {
     const QByteArray items = Property(Dpy, W, Name, Type, sizeof(long));
     const auto *longs = reinterpret_cast<const long *>(items.constData());
-    return { longs, longs + items.size() / qsizetype(sizeof(long)) };
+    return { longs, longs + (items.size() / qsizetype(sizeof(long))) };
 }
 
 } // namespace
@@ -110,7 +110,7 @@ XSession::XSession()
     const bool managed = WaitUntil(
         [&] {
             const auto clients = CardinalList(Dpy, root, "_NET_CLIENT_LIST", XA_WINDOW);
-            return std::find(clients.begin(), clients.end(), long(probe)) != clients.end();
+            return std::ranges::find(clients, long(probe)) != clients.end();
         },
         30000, 20);
     XDestroyWindow(Dpy, probe);
@@ -125,7 +125,7 @@ XSession::XSession()
     WaitUntil(
         [&] {
             const auto clients = CardinalList(Dpy, root, "_NET_CLIENT_LIST", XA_WINDOW);
-            return std::find(clients.begin(), clients.end(), long(probe)) == clients.end();
+            return std::ranges::find(clients, long(probe)) == clients.end();
         },
         10000, 20);
 }
@@ -194,7 +194,7 @@ bool XSession::MenuShown() const
     bool shown = false;
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes {};
-        if (std::find(frames.begin(), frames.end(), children[i]) == frames.end()
+        if (std::ranges::find(frames, children[i]) == frames.end()
             && XGetWindowAttributes(Dpy, children[i], &attributes)
             && attributes.map_state == IsViewable && attributes.width > 1)
             shown = true;

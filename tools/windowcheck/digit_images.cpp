@@ -44,7 +44,7 @@ std::vector<bool> Ink(const QImage &Image)
 std::size_t InkAwayFrom(const std::vector<bool> &A, const std::vector<bool> &B, QSize Size)
 {
     const auto at = [&](int X, int Y) {
-        return std::size_t(Y) * std::size_t(Size.width()) + std::size_t(X);
+        return (std::size_t(Y) * std::size_t(Size.width())) + std::size_t(X);
     };
     const auto inkAt = [&](int X, int Y) {
         return X >= 0 && Y >= 0 && X < Size.width() && Y < Size.height() && B[at(X, Y)];
@@ -115,12 +115,11 @@ char DigitImages::ReadShape(const QImage &CellPixels) const
     std::array<std::size_t, 10> own {};
     for (std::size_t d = 0; d < 10; ++d) {
         const std::vector<bool> digit = Ink(Images.at(d));
-        own.at(d) = std::size_t(std::count(digit.begin(), digit.end(), true));
+        own.at(d) = std::size_t(std::ranges::count(digit, true));
         away.at(d) = InkAwayFrom(ink, digit, Cell) + InkAwayFrom(digit, ink, Cell);
     }
     std::array<std::size_t, 10> order { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t A, std::size_t B) { return away.at(A) < away.at(B); });
+    std::ranges::sort(order, [&](std::size_t A, std::size_t B) { return away.at(A) < away.at(B); });
     const std::size_t best = order[0];
     if (away.at(best) * 16 < own.at(best) && away.at(best) * 2 < away.at(order[1]))
         return char('0' + best);
