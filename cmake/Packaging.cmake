@@ -4,6 +4,7 @@
 set(CPACK_PACKAGE_NAME zirbolat)
 set(CPACK_PACKAGE_VENDOR ${ZIRBOLAT_VENDOR})
 set(CPACK_PACKAGE_CONTACT ${ZIRBOLAT_CONTACT})
+set(CPACK_PACKAGE_HOMEPAGE_URL ${ZIRBOLAT_HOMEPAGE})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "simulation of a two-digit distance counter")
 set(CPACK_PACKAGE_DESCRIPTION "\
 Zirbolat simulates the two-digit distance counter of a vehicle. Its window

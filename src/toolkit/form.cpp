@@ -36,7 +36,7 @@ bool TForm::eventFilter(QObject *Watched, QEvent *Event)
     QT_WARNING_DISABLE_DEPRECATED
     const QRegion exposed = static_cast<QExposeEvent *>(Event)->region();
     QT_WARNING_POP
-    static_cast<QObject *>(Watched)->event(Event);
+    Watched->event(Event);
     if (windowHandle()->isExposed() && !exposed.isEmpty())
         repaint(exposed);
     return true;

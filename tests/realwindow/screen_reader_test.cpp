@@ -2,6 +2,7 @@
 // silent sound server, on the program in a private X server; what it says is read from its log.
 // With Qt 6.8 or later the run is announced; Qt before 6.8 has no announcements, and Orca speaks
 // only changes of the focused object, so there the run is silent and review reads the counter.
+// Orca 43 (Debian 12) says "push button" where Orca 48 (Debian 13) says "button".
 
 #include "accessibility_bus.h"
 #include "expected_window.h"
@@ -39,15 +40,17 @@ class ScreenReaderTest : public QObject
     std::size_t OpenAndTabToStart()
     {
         const std::size_t before = Reader->Spoken().size();
-        const int frame = Reader->WaitUntilSaid(QStringLiteral("Zirbolat frame."), 20000, before);
-        const int close = frame < 0 ? -1
-                                    : Reader->WaitUntilSaid(QStringLiteral("Close push button."),
-                                                            10000, std::size_t(frame));
+        const int frame
+            = Reader->WaitUntilSaid(QStringLiteral("Zirbolat frame\\.?"), 20000, before);
+        const int close = frame < 0
+            ? -1
+            : Reader->WaitUntilSaid(QStringLiteral("Close (push )?button\\."), 10000,
+                                    std::size_t(frame));
         if (close < 0)
             return 0;
         const std::size_t tabbed = Reader->Spoken().size();
         Session->Key("Tab");
-        return Reader->WaitUntilSaid(QStringLiteral("Start push button."), 10000, tabbed) < 0
+        return Reader->WaitUntilSaid(QStringLiteral("Start (push )?button\\."), 10000, tabbed) < 0
             ? 0
             : tabbed;
     }

@@ -11,5 +11,5 @@ std::uint64_t GetTickCount64()
     static const steady_clock::time_point first = steady_clock::now();
     const auto micros
         = std::uint64_t(duration_cast<microseconds>(steady_clock::now() - first).count());
-    return std::uint64_t(TICK_START) + micros * std::uint64_t(TICK_SPEEDUP) / 1000u;
+    return std::uint64_t(TICK_START) + (micros * std::uint64_t(TICK_SPEEDUP) / 1000u);
 }

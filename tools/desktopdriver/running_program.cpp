@@ -38,10 +38,13 @@ QString RunningProgram::Describe() const
     QString what;
     if (Proc->state() != QProcess::NotRunning && !Proc->waitForFinished(0)) {
         what = QStringLiteral("still running (pid %1), ").arg(Proc->processId());
-        what += Window
-            ? (Digits ? QStringLiteral("window shown")
-                      : QStringLiteral("window found, heading not painted"))
-            : QStringLiteral("no window titled \"%1\"").arg(QLatin1String(ExpectedWindow::Title));
+        if (!Window)
+            what += QStringLiteral("no window titled \"%1\"")
+                        .arg(QLatin1String(ExpectedWindow::Title));
+        else if (!Digits)
+            what += QStringLiteral("window found, heading not painted");
+        else
+            what += QStringLiteral("window shown");
         if (!Problem.isEmpty())
             what += QStringLiteral(", ") + Problem;
     } else if (Proc->error() == QProcess::FailedToStart) {
@@ -76,7 +79,7 @@ QPoint RunningProgram::CloseBox() const
 {
     const QRect frame = Session.FrameRect(Window);
     const QRect client = Session.ClientRect(Window);
-    return { frame.right() - 10, frame.top() + (client.top() - frame.top()) / 2 };
+    return { frame.right() - 10, frame.top() + ((client.top() - frame.top()) / 2) };
 }
 
 bool RunningProgram::HeadingPainted() const

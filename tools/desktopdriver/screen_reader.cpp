@@ -63,7 +63,7 @@ ScreenReader::ScreenReader(const Desktop &Session, const AccessibilityBus &Bus)
                                       QStringLiteral("braille") },
                                     env },
                           QProcess::nullDevice());
-    if (WaitUntilSaid(QStringLiteral("Screen reader on."), 30000) < 0)
+    if (WaitUntilSaid(QStringLiteral("Screen reader on\\."), 30000) < 0)
         Error = QStringLiteral("Orca said nothing in 30 s (%1)").arg(Orca->errorString());
 }
 
@@ -124,14 +124,15 @@ std::vector<ScreenReader::Utterance> ScreenReader::Spoken() const
     return Utterances;
 }
 
-int ScreenReader::WaitUntilSaid(const QString &Text, int TimeoutMs, std::size_t From) const
+int ScreenReader::WaitUntilSaid(const QString &Pattern, int TimeoutMs, std::size_t From) const
 {
+    const QRegularExpression text(QRegularExpression::anchoredPattern(Pattern));
     int found = -1;
     WaitUntil(
         [&] {
             const auto spoken = Spoken();
             for (std::size_t i = From; i < spoken.size(); ++i) {
-                if (spoken[i].Text == Text) {
+                if (text.match(spoken[i].Text).hasMatch()) {
                     found = int(i);
                     return true;
                 }

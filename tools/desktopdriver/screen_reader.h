@@ -34,9 +34,9 @@ public:
     };
     // Everything it has spoken so far, in order.
     std::vector<Utterance> Spoken() const;
-    // The index of the first utterance from From on that is Text, once it is spoken; -1 after
-    // TimeoutMs.
-    int WaitUntilSaid(const QString &Text, int TimeoutMs, std::size_t From = 0) const;
+    // The index of the first utterance from From on that Pattern (a regular expression) matches
+    // whole, once it is spoken; -1 after TimeoutMs.
+    int WaitUntilSaid(const QString &Pattern, int TimeoutMs, std::size_t From = 0) const;
     // The utterances from From on, as one line for messages.
     QString Said(std::size_t From = 0) const;
 

@@ -292,11 +292,11 @@ QImage SwaySession::ReadScreen(const QRect &Area) const
             const QRect wanted = at.intersected(Area);
             for (int y = wanted.top(); y <= wanted.bottom(); ++y) {
                 const char *row = raw.constData()
-                    + (qsizetype(y - at.y()) * at.width() + (wanted.x() - at.x())) * 4;
+                    + (((qsizetype(y - at.y()) * at.width()) + (wanted.x() - at.x())) * 4);
                 auto *line = reinterpret_cast<QRgb *>(pixels.scanLine(y - Area.y()));
                 for (int x = 0; x < wanted.width(); ++x)
                     line[wanted.x() - Area.x() + x]
-                        = qFromLittleEndian<quint32>(row + qsizetype(x) * 4) | 0xFF000000u;
+                        = qFromLittleEndian<quint32>(row + (qsizetype(x) * 4)) | 0xFF000000u;
             }
             missing -= wanted.translated(-Area.topLeft());
         }
@@ -332,7 +332,7 @@ bool SwaySession::ConnectVnc(const QString &Path)
     const QByteArray path = QFile::encodeName(Path);
     if (size_t(path.size()) >= sizeof(address.sun_path))
         return false;
-    std::copy(path.begin(), path.end(), address.sun_path);
+    std::ranges::copy(path, address.sun_path);
     Vnc = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const timeval timeout { 10, 0 };
     if (Vnc < 0 || setsockopt(Vnc, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) != 0

@@ -47,7 +47,7 @@ bool WinePrefix::SetMessageFont(const QString &Family)
     const QString name = Family.left(31);
     for (qsizetype i = 0; i < name.size(); ++i) {
         face[2 * i] = char(name[i].unicode() & 0xff);
-        face[2 * i + 1] = char(name[i].unicode() >> 8);
+        face[(2 * i) + 1] = char(name[i].unicode() >> 8);
     }
     font += face;
     return Wine({ QStringLiteral("reg"), QStringLiteral("add"),

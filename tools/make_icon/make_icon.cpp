@@ -37,7 +37,7 @@ QImage DrawIcon(int Size)
     // Two wheels showing their digits through windows.
     const char *digits[] = { "4", "2" };
     for (int i = 0; i < 2; ++i) {
-        const QRectF wheel(34 + i * 98, 44, 90, 168);
+        const QRectF wheel(34 + (i * 98), 44, 90, 168);
         QLinearGradient face(0, wheel.top(), 0, wheel.bottom());
         face.setColorAt(0, QColor(0xc8, 0xc8, 0xc8));
         face.setColorAt(0.5, QColor(0xfa, 0xfa, 0xfa));
@@ -91,7 +91,7 @@ QByteArray Bitmap(const QImage &Image)
     Put16(out, 1);
     Put16(out, 32);
     Put32(out, 0);
-    Put32(out, qint64(size) * size * 4 + qint64(maskRow) * size);
+    Put32(out, (qint64(size) * size * 4) + (qint64(maskRow) * size));
     for (int i = 0; i < 4; ++i)
         Put32(out, 0);
     for (int y = size - 1; y >= 0; --y) {
@@ -114,7 +114,7 @@ QByteArray IconFile(const QList<QImage> &Images)
     Put16(out, 0);
     Put16(out, 1);
     Put16(out, int(Images.size()));
-    qint64 offset = 6 + 16 * Images.size();
+    qint64 offset = 6 + (16 * Images.size());
     for (int i = 0; i < Images.size(); ++i) {
         const int size = Images[i].width();
         out.append(char(size == 256 ? 0 : size)).append(char(size == 256 ? 0 : size));

@@ -55,7 +55,7 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
                   blind = std::max(blind, reads[std::min(j + 2, Before)].At - reads[j].At);
               // A desktop that stalls shows the states drawn meanwhile late, or not at all: the
               // state before them then stays on screen for the time of those too.
-              const qint64 needed = (Last - First + 2) * StateMs - SlackMs;
+              const qint64 needed = ((Last - First + 2) * StateMs) - SlackMs;
               if (blind >= StateMs - SlackMs || reads[Before].At - Since >= needed)
                   return;
               for (int state = First; state <= Last; ++state)
