@@ -3,12 +3,20 @@
 # the release starts with no other installation.
 set(qt_libraries $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>)
 install(FILES ${qt_libraries} DESTINATION .)
-install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
-install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
+# The plugins, taken from the folders Qt loads them from (Qt 6.8 imports no targets for them).
+# The style has the system's theme draw the controls: from Qt 6.7 on it is in the modern Windows
+# style plugin.
+set(qt_plugins ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS})
+set(style_library qmodernwindowsstyle.dll)
+if(NOT EXISTS ${qt_plugins}/styles/${style_library})
+    set(style_library qwindowsvistastyle.dll)
+endif()
+install(FILES ${qt_plugins}/platforms/qwindows.dll DESTINATION platforms)
+install(FILES ${qt_plugins}/styles/${style_library} DESTINATION styles)
 # The installed copies, not the originals, lose their debug sections (the program itself with
 # `cmake --install --strip`).
 set(binaries Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll
-    styles/qwindowsvistastyle.dll)
+    styles/${style_library})
 
 # The licences: the program's own, and Qt's LGPL 3 (a supplement to the GPL 3) with where the
 # source of these Qt libraries is. The Qt built by scripts/build-qt-windows.sh names its source.

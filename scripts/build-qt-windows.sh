@@ -2,7 +2,8 @@
 # Cross-builds Qt's base module for 64-bit Windows with mingw-w64, from Debian's own source package
 # of qt6-base at the version of the host tools, into a cache outside the work tree. Builds only
 # when the cache is missing; prints the Qt prefix on its last line. Takes about 20 minutes on two
-# cores the first time.
+# cores the first time. Runs on the Debian release of scripts/windows-suite.sh
+# (scripts/build-windows.sh sees to it).
 #
 #     scripts/build-qt-windows.sh            build if missing, print the prefix
 #     scripts/build-qt-windows.sh --prefix   print the prefix only
@@ -10,7 +11,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
 version="$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null || true)"
-[ -n "$version" ] || { "$here/scripts/install-deps.sh"; version="$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)"; }
+[ -n "$version" ] || { "$here/scripts/install-deps.sh" windows; version="$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)"; }
 upstream="${version%%+*}"
 
 # Widgets, dialogs and formats the program never shows; leaving them out makes the libraries a
@@ -23,29 +24,33 @@ unused_features=(calendarwidget colordialog fontdialog filedialog wizard mdiarea
 options=(-release -shared -strip -xplatform win32-g++ -qt-host-path /usr
   -nomake examples -nomake tests -no-opengl -no-dbus -no-icu -no-feature-vulkan
   -no-feature-sql -no-feature-network -no-feature-tabletevent -no-feature-concurrent
-  -no-feature-xml -no-feature-printsupport -no-feature-direct2d -no-freetype -no-libjpeg
+  -no-feature-xml -no-feature-printsupport -no-freetype -no-libjpeg
   -no-gif -no-ico -qt-zlib -qt-libpng -qt-harfbuzz -qt-pcre -qt-doubleconversion
   -optimize-size "${unused_features[@]/#/-no-feature-}")
-# The cache is named by the Qt version, the target and the options it was configured with.
-tag="$(printf '%s\n' "$version" "${options[@]}" | cat - "$here/cmake/mingw-w64-x86_64.cmake" \
-  | sha256sum | cut -c1-12)"
+# Qt's Windows 11 style needs QGraphicsView, left out above: it goes, and the modern Windows style
+# plugin holds the Vista style alone, which has the system's theme draw the controls on Windows 10
+# and 11 alike.
+patch_file="$here/packaging/windows/qt-without-windows11-style.patch"
+# The cache is named by the Qt version, the target, the options it was configured with and the
+# change to its source.
+tag="$(printf '%s\n' "$version" "${options[@]}" \
+  | cat - "$here/cmake/mingw-w64-x86_64.cmake" "$patch_file" | sha256sum | cut -c1-12)"
 cache="${ZIRBOLAT_CACHE:-/var/cache/zirbolat}"
 prefix="$cache/qt-$upstream-win64-mingw-$tag"
 
 if [ "${1:-}" = --prefix ]; then echo "$prefix"; exit 0; fi
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" windows
 
 # Where the libraries' source is, for the licence note that ships with them.
 describe_source() {
   cat >"$prefix/SOURCE.txt" <<END
 Debian's source package qt6-base, version $version
 (https://snapshot.debian.org/package/qt6-base/$version/, or
-"apt-get source qt6-base=$version" on Debian 12), configured with
+"apt-get source qt6-base=$version" on $(. /etc/os-release && echo "$PRETTY_NAME")), configured with
 $(fold -s -w 76 <<<"${options[*]}" | sed 's/ *$//; s/^/  /')
-and changed in one line: in src/plugins/platforms/windows/qwindowsintegration.cpp
-the DirectWrite font database is used only where Direct2D is built
-("#if QT_CONFIG(directwrite3) && QT_CONFIG(direct2d)"), as Qt 6.4 fails to link
-otherwise.
+and changed by this patch:
+
+$(cat "$patch_file")
 END
 }
 # A finished cache is used at once; a build that was cut short leaves no mark and is started
@@ -82,11 +87,8 @@ if [ -z "$source_dir" ]; then
   apt-get "${apt_private[@]}" -qq update
   (cd "$work" && apt-get "${apt_private[@]}" -qq source --only-source "qt6-base=$version" >/dev/null)
   source_dir="$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)"
+  patch -d "$source_dir" -p1 -s <"$patch_file"
 fi
-# Qt 6.4's Windows platform plugin uses the DirectWrite font database, which Qt Gui builds only
-# with Direct2D; without Direct2D the plugin keeps to the GDI font database.
-sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
-  "$source_dir/src/plugins/platforms/windows/qwindowsintegration.cpp"
 
 # The toolchain file is kept with the installed Qt, whose own toolchain file loads it.
 # A build that failed is kept, and taken up where it stopped when started again (ccache keeps what
@@ -94,7 +96,9 @@ sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONF
 mkdir -p "$prefix" "$work/build"
 cp "$here/cmake/mingw-w64-x86_64.cmake" "$prefix/"
 cd "$work/build"
-export CCACHE_DIR="$cache/ccache"
+# Paths below the work folder are hashed relative to it, so that a build with other options
+# finds what an earlier one compiled alike.
+export CCACHE_DIR="$cache/ccache" CCACHE_BASEDIR="$work" CCACHE_NOHASHDIR=1
 if [ ! -f build.ninja ]; then
   "$source_dir/configure" -prefix "$prefix" "${options[@]}" -- -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64-x86_64.cmake" \
@@ -111,4 +115,7 @@ cmake --install . >/dev/null
 describe_source
 touch "$prefix/.complete"
 rm -rf "$work"
+# Builds of this Qt version with other options, finished or not, are never used again.
+find "$cache" -maxdepth 1 \( -name "qt-$upstream-win64-mingw-*" -o -name 'build-*' \) \
+  ! -name "$(basename "$prefix")" -exec rm -rf {} +
 echo "$prefix"

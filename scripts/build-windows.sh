@@ -2,9 +2,15 @@
 # Installs what is missing, cross-builds Qt for Windows (once, into a cache outside the work
 # tree), then zirbolat.exe, the portable zip build-windows/zirbolat-<version>-win64.zip and the
 # setup build-windows/zirbolat-<version>-win64.msi. Their paths are in build-windows/artifacts.txt
-# (NAME=PATH lines), which it prints.
+# (NAME=PATH lines), which it prints. On another Debian release than the one the release is built
+# with, it runs itself in a root of that one. Needs root when something is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/windows-suite.sh
+if [ "$(. /etc/os-release && echo "$VERSION_CODENAME")" != "$windows_suite" ]; then
+    exec ./scripts/in-root.sh "$windows_suite" windows ./scripts/build-windows.sh
+fi
+./scripts/install-deps.sh windows
 qt=$(./scripts/build-qt-windows.sh | tail -1)
 toolchain="$qt/lib/cmake/Qt6/qt.toolchain.cmake"
 # CMake reads the toolchain only when a build folder is first configured: a folder made against

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # in-root.sh SUITE PROFILE COMMAND...: runs COMMAND in a fresh Debian root of SUITE (bookworm or
 # trixie) with the packages of scripts/install-deps.sh PROFILE, made once by scripts/make-root.sh,
-# in this work tree, which the root sees at the same path. Removes the root on every exit. Needs
-# root.
+# in this work tree, which the root sees at the same path, as it sees the cache of long builds.
+# Removes the root on every exit. Needs root.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 suite=$1 profile=$2
@@ -11,5 +11,7 @@ tarball=$("$here/scripts/make-root.sh" "$suite" "$profile" | tail -1)
 . "$here/scripts/debian-root.sh"
 open_root "$tarball"
 bind_into "$here"
+cache="${ZIRBOLAT_CACHE:-/var/cache/zirbolat}"
+bind_into "$cache"
 chroot "$root" env -i HOME=/root PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin LANG=C.UTF-8 \
-  DEBIAN_FRONTEND=noninteractive bash -c 'cd "$1" && shift && "$@"' bash "$here" "$@"
+  DEBIAN_FRONTEND=noninteractive ZIRBOLAT_CACHE="$cache" bash -c 'cd "$1" && shift && "$@"' bash "$here" "$@"

@@ -3,31 +3,41 @@
 # the larger profiles what testing, measuring and packaging it need.
 #
 #     scripts/install-deps.sh run    building the program and running it (or its headless demo)
+#     scripts/install-deps.sh roots  making Debian roots (scripts/make-root.sh), and nothing else
 #     scripts/install-deps.sh linux  the tests on this release: headless, on X11, what a screen
 #                                    reader reads, the static and packaging checks
-#     scripts/install-deps.sh [all]  everything the test command uses: also Wayland, the Debian
-#                                    roots, the Windows cross build with Wine to run it
+#     scripts/install-deps.sh windows  the linux profile, and the Windows release's cross build
+#                                    (MinGW-w64, Qt's sources, installer tools) with Wine to test it
+#     scripts/install-deps.sh [all]  what the test command uses on this machine: the linux
+#                                    profile, Wayland and the Debian roots (the Windows release is
+#                                    built and tested in a root of its own)
 #
 # Idempotent: installs only what is missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
 
 profile=${1:-all}
-case "$profile" in run | linux | all) ;; *) echo "usage: $0 [run|linux|all]" >&2; exit 2 ;; esac
+case "$profile" in run | roots | linux | windows | all) ;;
+  *) echo "usage: $0 [run|roots|linux|windows|all]" >&2; exit 2 ;;
+esac
 . /etc/os-release
 
-packages=(
-  # The program, and the Wayland platform plugin for Wayland sessions.
-  build-essential cmake ninja-build
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl-dev
-  # The headless demo, and the real-window tests on X11.
-  xvfb openbox libx11-dev libxtst-dev
-)
-# Liberation 2 stands in for Arial; Debian 13 has it as fonts-liberation, 12 as fonts-liberation2.
-case "$VERSION_CODENAME" in
-  bookworm) packages+=(fonts-liberation2) ;;
-  *) packages+=(fonts-liberation) ;;
-esac
-if [ "$profile" != run ]; then
+packages=()
+if [ "$profile" != roots ]; then
+  packages+=(
+    # The program, and the Wayland platform plugin for Wayland sessions.
+    build-essential cmake ninja-build
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl-dev
+    # The headless demo, and the real-window tests on X11.
+    xvfb openbox libx11-dev libxtst-dev
+  )
+  # Liberation 2 stands in for Arial; Debian 13 has it as fonts-liberation, 12 as
+  # fonts-liberation2.
+  case "$VERSION_CODENAME" in
+    bookworm) packages+=(fonts-liberation2) ;;
+    *) packages+=(fonts-liberation) ;;
+  esac
+fi
+if [ "$profile" = linux ] || [ "$profile" = windows ] || [ "$profile" = all ]; then
   packages+=(
     # Window properties; what screen readers see (a session bus with the accessibility bus, and
     # its client library) and what one says (Orca, speaking into a silent sound server).
@@ -38,14 +48,18 @@ if [ "$profile" != run ]; then
   )
 fi
 if [ "$profile" = all ]; then
+  # Real-window tests on Wayland.
+  packages+=(sway wayvnc)
+fi
+if [ "$profile" = all ] || [ "$profile" = roots ]; then
+  # The Debian roots to build, test and install the package in.
+  packages+=(mmdebstrap)
+fi
+if [ "$profile" = windows ]; then
   packages+=(
-    # Real-window tests on Wayland.
-    sway wayvnc
-    # The Debian roots to build, test and install the package in.
-    mmdebstrap
     # The Windows build: mingw-w64 (posix threads), Qt's sources, Wine, resource, archive and
     # installer tools.
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ccache wixl
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev ccache wixl
     wine wine64 icoutils zip unzip
   )
 fi

@@ -24,7 +24,7 @@ mkdir -p "$cache"
 exec 9>"$cache/.root-$suite-${profile:-apt}.lock"
 flock 9 # one at a time; a second caller waits and then finds the tarball
 if [ ! -f "$tarball" ]; then
-  command -v mmdebstrap >/dev/null || "$here/scripts/install-deps.sh" >&2
+  "$here/scripts/install-deps.sh" roots >&2
   echo "Making a Debian $suite root${profile:+ for \"$profile\"} into $tarball." >&2
   hooks=()
   if [ -n "$profile" ]; then

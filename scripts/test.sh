@@ -1,37 +1,54 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Zirbolat for Linux, its Debian package, and the Windows release
-# (cross-building Qt for Windows first when its cache is missing: about 20 minutes, once), and runs
-# every test: the headless ones on Qt's offscreen platform, the real-window ones in a private X
-# server and in a headless Wayland compositor (no display needed; what a screen reader reads among
-# them), against the Debian package installed into bare Debian 12 and 13 roots and against the
-# Windows zip and setup under Wine, the static and packaging checks (lintian of both releases, the
-# Windows archive and executable among them); then builds and tests again with the other Debian
-# release (Debian 13 on Debian 12, and the other way round) in a Debian root made for it once:
-# the headless, X11 real-window, screen-reader, static and packaging checks; and last the headless
-# ones under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
+# Installs what is missing, builds Zirbolat for Linux and its Debian package, and runs every test:
+# the headless ones on Qt's offscreen platform, the real-window ones in a private X server and in a
+# headless Wayland compositor (no display needed; what a screen reader reads and says among them),
+# against the Debian package installed into bare Debian 12 and 13 roots, the static and packaging
+# checks (lintian of both releases among them); then builds and tests again with the other Debian
+# release (Debian 13 on Debian 12, and the other way round) in a Debian root made for it once: the
+# headless, X11 real-window, screen-reader, static and packaging checks. The Windows release is
+# built (cross-building Qt for Windows first when its cache is missing: about half an hour, once)
+# and tested under Wine in a root of the release that builds it: the real-window checks against
+# its zip and its setup, what UI Automation reads of it, the archive and the executable. Last the
+# headless tests under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+. scripts/windows-suite.sh
 # The other Debian release, to build and test with, and bare roots of both to install the package
-# into: made once, while Qt for Windows builds.
+# into: made while Qt for Windows builds.
 other=$(. /etc/os-release && { [ "$VERSION_CODENAME" = bookworm ] && echo trixie || echo bookworm; })
+other_profile=linux
+[ "$other" != "$windows_suite" ] || other_profile=windows
 roots_log=$(mktemp)
 trap 'rm -f "$roots_log"' EXIT
-(./scripts/make-root.sh "$other" linux && ./scripts/make-root.sh bookworm \
+(./scripts/make-root.sh "$other" "$other_profile" && ./scripts/make-root.sh bookworm \
     && ./scripts/make-root.sh trixie) >"$roots_log" 2>&1 &
 roots=$!
 ./scripts/build-windows.sh >/dev/null
+mapfile -t windows_artifacts < <(cat build-windows/artifacts.txt)
 ./scripts/build-deb.sh >/dev/null
-# What the two builds made, by name (NAME=PATH lines), is what the tests check.
-mapfile -t artifacts < <(cat build-windows/artifacts.txt build-deb/artifacts.txt)
-./scripts/build.sh -DZIRBOLAT_WERROR=ON "${artifacts[@]/#/-D}"
+mapfile -t deb_artifacts < <(cat build-deb/artifacts.txt)
+./scripts/build.sh -DZIRBOLAT_WERROR=ON "${deb_artifacts[@]/#/-D}"
 wait "$roots" || { cat "$roots_log"; exit 1; }
 ctest --test-dir build --output-on-failure
 
-./scripts/in-root.sh "$other" linux bash -c 'build=build-$0
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIRBOLAT_WERROR=ON >/dev/null
-    cmake --build "$build"
-    ctest --test-dir "$build" --output-on-failure' "$other"
+# In a root: builds into build-<suite> with that release's compiler and Qt, and runs the tests
+# named by the ctest options given (all of them without any), against the Debian package (its
+# lintian) and, in a root of the release that builds it, against the Windows release.
+test_in_root() { # SUITE PROFILE [CTEST OPTION...]
+    local suite=$1 profile=$2 artifacts=("${deb_artifacts[@]/#/-D}")
+    shift 2
+    [ "$suite" != "$windows_suite" ] || artifacts+=("${windows_artifacts[@]/#/-D}")
+    ./scripts/in-root.sh "$suite" "$profile" bash -c 'build=build-$0 options=()
+        while [ "$1" != -- ]; do options+=("$1"); shift; done
+        shift
+        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIRBOLAT_WERROR=ON \
+            "${options[@]}" >/dev/null
+        cmake --build "$build"
+        ctest --test-dir "$build" --output-on-failure "$@"' "$suite" "${artifacts[@]}" -- "$@"
+}
+test_in_root "$other" "$other_profile"
+[ "$other" = "$windows_suite" ] || test_in_root "$windows_suite" windows -L windows
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIRBOLAT_SANITIZE=ON \
     -DZIRBOLAT_WERROR=ON >/dev/null

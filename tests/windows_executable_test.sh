@@ -25,7 +25,7 @@ libssp-0.dll
 libstdc++-6.dll
 libwinpthread-1.dll
 platforms/qwindows.dll
-styles/qwindowsvistastyle.dll
+styles/qmodernwindowsstyle.dll
 zirbolat.exe"
 landed=$(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$landed" = "$(LC_ALL=C sort <<<"$expected")" ] \

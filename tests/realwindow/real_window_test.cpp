@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -102,11 +103,12 @@ private slots:
         if (Session->IsWayland()) {
             // The compositor chooses where a window opens.
         } else if (Wine) {
-            // Wine maps the Windows frame at the designed position onto the window manager's
-            // frame, whose borders are a few pixels thinner or thicker.
-            const QPoint off = frame - ExpectedWindow::Position;
-            QVERIFY2(qAbs(off.x()) <= 4 && qAbs(off.y()) <= 4,
-                     qPrintable(QStringLiteral("frame at %1,%2").arg(frame.x()).arg(frame.y())));
+            // Wine puts the client area where Windows puts it: at the designed position, under
+            // Wine's own title bar, around which the window manager draws its frame.
+            const QPoint client = Session->ClientRect(program->Id()).topLeft();
+            const QPoint off = client - ExpectedWindow::Position;
+            QVERIFY2(qAbs(off.x()) <= 4 && off.y() >= 0 && off.y() <= 40,
+                     qPrintable(QStringLiteral("client at %1,%2").arg(client.x()).arg(client.y())));
         } else {
             QCOMPARE(frame, ExpectedWindow::Position);
         }
@@ -126,6 +128,54 @@ private slots:
         const RunningProgram program(*Session, Command { renamed, {}, {} });
         QVERIFY2(program.IsReady(), qPrintable(program.Describe()));
         QCOMPARE(Sway->AppId(program.Id()), QStringLiteral("zirbolat"));
+    }
+
+    // On Windows 11 the buttons are the system's push buttons, as on Windows 10, and not Qt's own
+    // Windows 11 look; a user can still ask for another style with QT_STYLE_OVERRIDE.
+    void theButtonsAreTheSystemsOnWindows10And11()
+    {
+        if (!Wine)
+            QSKIP("The style is chosen on Windows");
+        const auto buttons = [&](const QString &Style = {}) {
+            Command start = Start;
+            if (!Style.isEmpty())
+                start.Environment.insert(QStringLiteral("WINEQT_STYLE_OVERRIDE"),
+                                         Style); // Wine's name
+            const RunningProgram program(*Session, start);
+            if (!program.IsReady())
+                return QImage();
+            // The focus frame on Close settles after the window shows.
+            QImage picture;
+            WaitUntil(
+                [&] {
+                    const QImage left = Session->Grab(program.Id(), ExpectedWindow::StartButton);
+                    const QImage right = Session->Grab(program.Id(), ExpectedWindow::CloseButton);
+                    QImage both(left.width() + right.width(), qMax(left.height(), right.height()),
+                                QImage::Format_RGB32);
+                    QPainter painter(&both);
+                    painter.drawImage(0, 0, left);
+                    painter.drawImage(left.width(), 0, right);
+                    painter.end();
+                    const bool settled = both == picture;
+                    picture = both;
+                    return settled;
+                },
+                10000, 300);
+            return picture;
+        };
+        const QImage windows10 = buttons();
+        QVERIFY(!windows10.isNull());
+        QVERIFY(Wine->SetWindowsVersion(QStringLiteral("win11")));
+        const auto restore = qScopeGuard([&] { Wine->SetWindowsVersion(QStringLiteral("win10")); });
+        const auto version = Session->Launch(
+            Wine->Run(QStringLiteral("cmd"), { QStringLiteral("/c"), QStringLiteral("ver") }));
+        QVERIFY(version->waitForFinished(60000));
+        const QString said = QString::fromLocal8Bit(version->readAllStandardOutput()).trimmed();
+        QVERIFY2(said.contains(QLatin1String("10.0.22")), qPrintable(said)); // Windows 11's builds
+        const QImage windows11 = buttons();
+        QVERIFY(windows11 == windows10);
+        const QImage asked = buttons(QStringLiteral("windows"));
+        QVERIFY(!asked.isNull() && asked != windows11);
     }
 
     void startCountsToNineNineAndARepaintClearsTheDigits()
@@ -156,8 +206,8 @@ private slots:
 
     // Covering the digits with another window and taking it away, or minimising and restoring
     // the window: the uncovered part shows the background, and during a run the next state
-    // draws both digits again. Windows keeps a covered window's pixels and puts them back itself
-    // (so does Wine): there the digits stay when uncovered.
+    // draws both digits again. Windows keeps a covered window's pixels and puts them back itself:
+    // there the digits stay when uncovered. Wine 10 on X, as X itself, has the program repaint.
     void anExposeShowsTheBackgroundUntilTheNextState_data()
     {
         if (!X)
@@ -165,7 +215,6 @@ private slots:
         using Hide = std::function<void(const XSession &, const RunningProgram &, bool)>;
         QTest::addColumn<Hide>("hide");
         QTest::addColumn<bool>("duringRun");
-        QTest::addColumn<bool>("erases");
         const Hide cover = [](const XSession &s, const RunningProgram &p, bool) {
             const XWindow over = s.Cover(
                 QRect(p.ClientPoint(ExpectedWindow::Tens - QPoint(10, 10)), QSize(100, 70)));
@@ -190,11 +239,10 @@ private slots:
             s.Restore(p.Id());
             QTRY_VERIFY_WITH_TIMEOUT(s.IsMapped(p.Id()), 10000);
         };
-        const bool coverErases = !Wine;
-        QTest::newRow("covered and uncovered after a run") << cover << false << coverErases;
-        QTest::newRow("minimised and restored after a run") << minimise << false << true;
-        QTest::newRow("covered and uncovered during a run") << cover << true << coverErases;
-        QTest::newRow("minimised and restored during a run") << minimise << true << true;
+        QTest::newRow("covered and uncovered after a run") << cover << false;
+        QTest::newRow("minimised and restored after a run") << minimise << false;
+        QTest::newRow("covered and uncovered during a run") << cover << true;
+        QTest::newRow("minimised and restored during a run") << minimise << true;
     }
 
     void anExposeShowsTheBackgroundUntilTheNextState()
@@ -202,7 +250,6 @@ private slots:
         using Hide = std::function<void(const XSession &, const RunningProgram &, bool)>;
         QFETCH(Hide, hide);
         QFETCH(bool, duringRun);
-        QFETCH(bool, erases);
         const auto program = Launch();
         QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
         const qint64 pid = program->Process().processId();
@@ -222,18 +269,10 @@ private slots:
             const CounterWatch watch = program->WatchUntilNineNine(30000);
             const QStringList &seen = watch.Seen;
             const QString trace = watch.Trace();
-            QVERIFY2(!seen.isEmpty() && seen.first().toInt() >= before.toInt() + (erases ? 1 : 0),
-                     qPrintable(trace));
+            QVERIFY2(!seen.isEmpty() && seen.first().toInt() > before.toInt(), qPrintable(trace));
             QVERIFY2(seen.last() == QLatin1String("99") && Ascending(seen)
                          && watch.Missed.isEmpty(),
                      qPrintable(trace));
-        } else if (!QTest::currentTestFailed() && !erases) {
-            // The system put the pixels back: the whole window is as it was, digits and all,
-            // once it has settled (a window manager may give it the focus back a moment later).
-            QVERIFY(WaitUntilIdle(pid, 10000));
-            QTRY_COMPARE_WITH_TIMEOUT(
-                Session->Grab(program->Id(), QRect(QPoint(), ExpectedWindow::ClientSize)), window,
-                10000);
         } else if (!QTest::currentTestFailed()) {
             // After a run the digits are gone for good; the rest of the window is as it was once
             // it has settled. Under Wine a busy window manager may leave the restored window

@@ -10,13 +10,15 @@ WinePrefix::WinePrefix(const XSession &Session) : Session(Session)
     Environment.insert(QStringLiteral("WINEARCH"), QStringLiteral("win64"));
     Environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
     Environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+    // Wine's DirectWrite knows no Arial, and its font replacements below reach GDI alone: Qt draws
+    // text through its GDI font database here, as Qt 6.4 always did, and so finds Arial's stand-in.
+    // On Windows, where Arial is installed, Qt 6.8 uses DirectWrite. (Wine 10 hands a Windows
+    // program the QT_ variables only under a WINE prefix.)
+    Environment.insert(QStringLiteral("WINEQT_QPA_PLATFORM"),
+                       QStringLiteral("windows:nodirectwrite"));
     const QString fonts = QStringLiteral("HKCU\\Software\\Wine\\Fonts\\Replacements");
     if (!Wine({ QStringLiteral("wineboot"), QStringLiteral("--init") }, 120000)
-        || !Wine({ QStringLiteral("reg"), QStringLiteral("add"),
-                   QStringLiteral("HKCU\\Software\\Wine"), QStringLiteral("/v"),
-                   QStringLiteral("Version"), QStringLiteral("/d"), QStringLiteral("win10"),
-                   QStringLiteral("/f") },
-                 60000)
+        || !SetWindowsVersion(QStringLiteral("win10"))
         || !Wine({ QStringLiteral("reg"), QStringLiteral("add"), fonts, QStringLiteral("/v"),
                    QStringLiteral("Arial"), QStringLiteral("/d"), QStringLiteral("Liberation Sans"),
                    QStringLiteral("/f") },
@@ -58,9 +60,17 @@ bool WinePrefix::SetMessageFont(const QString &Family)
                 60000);
 }
 
-Command WinePrefix::Run(const QString &Executable) const
+bool WinePrefix::SetWindowsVersion(const QString &Version)
 {
-    return { QStringLiteral("wine"), { Executable }, Environment };
+    return Wine({ QStringLiteral("reg"), QStringLiteral("add"),
+                  QStringLiteral("HKCU\\Software\\Wine"), QStringLiteral("/v"),
+                  QStringLiteral("Version"), QStringLiteral("/d"), Version, QStringLiteral("/f") },
+                60000);
+}
+
+Command WinePrefix::Run(const QString &Executable, const QStringList &Arguments) const
+{
+    return { QStringLiteral("wine"), QStringList { Executable } + Arguments, Environment };
 }
 
 bool WinePrefix::Install(const QString &Setup)

@@ -19,9 +19,12 @@ public:
     QString Error;
 
     // Runs a Windows executable in this prefix.
-    Command Run(const QString &Executable) const;
+    Command Run(const QString &Executable, const QStringList &Arguments = {}) const;
     // Installs a Windows setup (.msi) silently; false if the installer failed.
     bool Install(const QString &Setup);
+    // Makes the programs started from now on see Version ("win10", "win11") as the Windows
+    // version. False if the setting failed.
+    bool SetWindowsVersion(const QString &Version);
     // Makes Family, 8.25 points, the system's message font, which Qt takes for its controls.
     // Wine's own is "MS Shell Dlg", an alias of a font not installed here, for which Qt searches
     // a fallback; Windows 10 and 11 name the installed "Segoe UI". False if the setting failed.
