@@ -69,7 +69,7 @@ finished && exit 0
 rm -rf "$prefix"
 
 echo "Building Qt $upstream for Windows into $prefix (about 20 minutes)." >&2
-work="$cache/build-$tag"
+work="$cache/qt-$upstream-build-$tag"
 mkdir -p "$work"
 
 # Debian's source package through a private sources list: the system's apt setup is untouched.
@@ -116,6 +116,5 @@ describe_source
 touch "$prefix/.complete"
 rm -rf "$work"
 # Builds of this Qt version with other options, finished or not, are never used again.
-find "$cache" -maxdepth 1 \( -name "qt-$upstream-win64-mingw-*" -o -name 'build-*' \) \
-  ! -name "$(basename "$prefix")" -exec rm -rf {} +
+find "$cache" -maxdepth 1 -name "qt-$upstream-*" ! -name "$(basename "$prefix")" -exec rm -rf {} +
 echo "$prefix"
