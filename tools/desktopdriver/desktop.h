@@ -51,7 +51,7 @@ public:
     virtual WindowId FindWindow(qint64 Pid, const QString &Title, int TimeoutMs = 30000,
                                 int PollMs = 20) const = 0;
     virtual bool IsMapped(WindowId Window) const = 0;
-    // The client area in screen coordinates.
+    // The client area in screen coordinates; empty while the desktop is still placing the window.
     virtual QRect ClientRect(WindowId Window) const = 0;
     // The frame the desktop put around the client, title bar included, in screen coordinates.
     virtual QRect FrameRect(WindowId Window) const = 0;

@@ -233,6 +233,10 @@ QString SwaySession::AppId(WindowId Window) const
 QRect SwaySession::ClientRect(WindowId Window) const
 {
     const QJsonObject node = Node(Window);
+    // Every window here gets a border and a title bar. Until sway has given them to a new one,
+    // its tree puts the window a title bar's height above where it will show.
+    if (node.value(QLatin1String("border")).toString() == QLatin1String("none"))
+        return {};
     const QRect client = Rect(node.value(QLatin1String("window_rect")));
     return client.translated(Rect(node.value(QLatin1String("rect"))).topLeft());
 }
