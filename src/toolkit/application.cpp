@@ -69,9 +69,9 @@ TApplication::~TApplication()
     Forms.clear();
     // Qt's Wayland client can hang for good while it shuts its connection down: one of its two
     // reading threads may leave with a read still announced, and the other then waits for that
-    // read forever (seen with Qt 6.4 and 6.8). The windows are gone by now and the compositor
+    // read forever (Qt 6.4 to 6.8 at least). The windows are gone by now and the compositor
     // cleans up after a client that has left, so on Wayland the process ends here.
-    if (Widgets && QGuiApplication::platformName() == QLatin1String("wayland")) {
+    if (Widgets && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         std::fflush(nullptr);
         std::_Exit(0);
     }
