@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/application.h"
+#include "toolkit/controls.h"
 #include "uzirbolat.h"
 
 #include <QTest>

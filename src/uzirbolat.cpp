@@ -1,8 +1,11 @@
 #include "uzirbolat.h"
 
 #include "toolkit/application.h"
+#include "toolkit/controls.h"
 #include "toolkit/sysutils.h"
 #include "toolkit/tick.h"
+
+#include "ui_uzirbolat.h"
 
 #include <QScopeGuard>
 #include <cstdint>
@@ -11,7 +14,11 @@ Tfzirbolat *fzirbolat = nullptr;
 
 void Tfzirbolat::LoadDesign()
 {
-    setupUi(this);
+    Ui::Tfzirbolat design;
+    design.setupUi(this);
+    BitBtn1 = design.BitBtn1;
+    bstart = design.bstart;
+    Label1 = design.Label1;
 }
 
 void Tfzirbolat::SetDigitFont()

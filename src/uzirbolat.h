@@ -1,14 +1,22 @@
 #pragma once
 
 #include "toolkit/form.h"
-#include "ui_uzirbolat.h"
+
+class TBitBtn;
+class TButton;
+class TLabel;
 
 // The main window: a heading, the Start button that runs the counter and the Close button.
-class Tfzirbolat : public TForm, public Ui::Tfzirbolat
+class Tfzirbolat : public TForm
 {
     Q_OBJECT
 
 public:
+    // The controls, as the design creates them.
+    TBitBtn *BitBtn1 = nullptr; // Close
+    TButton *bstart = nullptr;
+    TLabel *Label1 = nullptr; // the heading
+
     // Start clicks during a run nest a further run inside it. Each level holds a few kilobytes of
     // stack; past this many runs at once further clicks are ignored until a run ends.
     static constexpr int MaxNestedRuns = 40;

@@ -4,6 +4,7 @@
 #include "fake_tick.h"
 #include "run_recorder.h"
 #include "test_application.h"
+#include "toolkit/controls.h"
 #include "uzirbolat.h"
 
 #include <QRandomGenerator>

@@ -6,6 +6,7 @@
 #include "fake_tick.h"
 #include "run_recorder.h"
 #include "test_application.h"
+#include "toolkit/controls.h"
 #include "uzirbolat.h"
 
 #include <QFontInfo>
@@ -82,7 +83,7 @@ private slots:
     {
         App = std::make_unique<TestApplication>();
         const QString family = QFontInfo(QFont(QStringLiteral("ARIAL"))).family();
-        QVERIFY2(family == QLatin1String("Arial") || family == QLatin1String("Liberation Sans"),
+        QVERIFY2(ExpectedWindow::IsArialMetric(family),
                  qPrintable(QStringLiteral("no Arial-metric font: ARIAL resolves to ") + family));
         Form = std::make_unique<Tfzirbolat>();
         Form->LoadDesign();

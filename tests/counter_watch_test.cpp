@@ -64,6 +64,14 @@ QStringList States(const char *Text)
     return QString::fromLatin1(Text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+QStringList States(int First, int Last)
+{
+    QStringList states;
+    for (const auto &[shown, ms] : Run(First, Last))
+        states << shown;
+    return states;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<CounterRead>)
@@ -81,43 +89,44 @@ private slots:
         QTest::addColumn<QString>("firstSeen");
         QTest::addColumn<QString>("lastSeen");
         QTest::addColumn<QStringList>("missed");
+        QTest::addColumn<bool>("counted"); // from the first state to 9 9, none missed
 
         const Screen clean = Run(0, 99);
         const qint64 end = Length(clean) + 200;
         QTest::newRow("a clean run") << Watch(clean, end) << false << "00"
                                      << "00"
-                                     << "99" << QStringList();
+                                     << "99" << QStringList() << true;
         QTest::newRow("a clean run read slowly: a read every 45 ms")
             << Watch(clean, end, 45) << false << "00"
             << "00"
-            << "99" << QStringList();
+            << "99" << QStringList() << true;
 
         Screen skipped = Run(0, 99);
         skipped.erase(skipped.begin() + 37);
         QTest::newRow("a state skipped") << Watch(skipped, end) << false << "00"
                                          << "00"
-                                         << "99" << States("37");
+                                         << "99" << States("37") << false;
         QTest::newRow("a state shown for 15 ms")
             << Watch(Changed(clean, QStringLiteral("37"), 15), end) << false << "00"
             << "00"
-            << "99" << States("37");
+            << "99" << States("37") << false;
         QTest::newRow("three states shown for 15 ms each") << Watch(
             Changed(Changed(Changed(clean, QStringLiteral("50"), 15), QStringLiteral("51"), 15),
                     QStringLiteral("52"), 15),
             end) << false << "00"
                                                            << "00"
-                                                           << "99" << States("50 51 52");
+                                                           << "99" << States("50 51 52") << false;
 
         // The watcher itself could not read for 250 ms (a loaded machine): what it did not see
         // is not the program's fault.
         QTest::newRow("a watcher blind for 250 ms")
             << Watch(clean, end, 20, 3600, 3850) << false << "00"
             << "00"
-            << "99" << QStringList();
+            << "99" << QStringList() << true;
         QTest::newRow("a watcher that reads once in 80 ms")
             << Watch(skipped, end, 80) << false << "00"
             << "00"
-            << "99" << QStringList();
+            << "99" << QStringList() << true;
 
         // The desktop showed 3 6 for the time of 3 6 to 4 0; 3 7 to 4 0 were drawn meanwhile
         // and never reached the screen.
@@ -126,20 +135,20 @@ private slots:
         QTest::newRow("a desktop that stalled for four states")
             << Watch(stalled, end) << false << "00"
             << "00"
-            << "99" << QStringList();
+            << "99" << QStringList() << true;
         // The same states gone, but 3 6 shown for no longer than its own time: skipped.
         Screen gone = Run(0, 99);
         gone.erase(gone.begin() + 37, gone.begin() + 41);
         QTest::newRow("four states skipped") << Watch(gone, end) << false << "00"
                                              << "00"
-                                             << "99" << States("37 38 39 40");
+                                             << "99" << States("37 38 39 40") << false;
 
         // A read between the tens and the units digit: one read of a state never drawn whole.
         std::vector<CounterRead> torn = Watch(clean, end);
         torn[200] = { torn[200].At, QStringLiteral("2?") };
         QTest::newRow("a read caught between the digits") << torn << false << "00"
                                                           << "00"
-                                                          << "99" << QStringList();
+                                                          << "99" << QStringList() << true;
 
         // A program that ends takes its last state away at once: 9 9 need not be seen, but
         // everything before it must.
@@ -148,17 +157,24 @@ private slots:
         QTest::newRow("a program that ended at 9 8")
             << Watch(ninetyEight, Length(Run(0, 98)) + 2) << true << "00"
             << "00"
-            << "98" << QStringList();
+            << "98" << QStringList() << true;
         Screen ninetyFive = Run(0, 95);
         ninetyFive.emplace_back(QStringLiteral("??"), 1000);
         QTest::newRow("a program that ended at 9 5")
             << Watch(ninetyFive, Length(Run(0, 95)) + 2) << true << "00"
             << "00"
-            << "95" << States("96 97 98");
+            << "95" << States("96 97 98") << false;
+        // A program that quits when asked to close during a run, instead of counting on.
+        Screen fifty = Run(0, 50);
+        fifty.emplace_back(QStringLiteral("??"), 1000);
+        QTest::newRow("a program that ended at 5 0")
+            << Watch(fifty, Length(Run(0, 50)) + 2) << true << "00"
+            << "00"
+            << "50" << States(51, 98) << false;
         QTest::newRow("a program still running at 9 5 when the watch timed out")
             << Watch(ninetyFive, Length(Run(0, 95)) + 2) << false << "00"
             << "00"
-            << "95" << QStringList();
+            << "95" << QStringList() << false;
 
         // The watch begins as the run starts: the states before the first seen are judged from
         // the first the run could show.
@@ -166,15 +182,15 @@ private slots:
             = Changed(Changed(clean, QStringLiteral("00"), 10), QStringLiteral("01"), 10);
         QTest::newRow("the first two states never shown") << Watch(late, end) << false << "00"
                                                           << "02"
-                                                          << "99" << States("00 01");
+                                                          << "99" << States("00 01") << false;
         QTest::newRow("the first two states, with no first state given")
             << Watch(late, end) << false << ""
             << "02"
-            << "99" << QStringList();
+            << "99" << QStringList() << true;
         const Screen midway = Run(20, 99);
         QTest::newRow("a watch that begins at 2 0") << Watch(midway, end) << false << "20"
                                                     << "20"
-                                                    << "99" << QStringList();
+                                                    << "99" << QStringList() << true;
     }
 
     void aWatchIsJudged()
@@ -185,6 +201,7 @@ private slots:
         QFETCH(QString, firstSeen);
         QFETCH(QString, lastSeen);
         QFETCH(QStringList, missed);
+        QFETCH(bool, counted);
 
         const qint64 end = reads.back().At + 1;
         const CounterWatch watch = JudgeCounterWatch(reads, end, ended, from);
@@ -195,6 +212,14 @@ private slots:
         QVERIFY2(Ascending(watch.Seen), qPrintable(trace));
         QCOMPARE(watch.Missed, missed);
         QCOMPARE(watch.Reads, int(reads.size()));
+        QCOMPARE(watch.CountedToNineNine(ended), counted);
+        // A watch that the program's end cut short says so first, with the last state seen.
+        QCOMPARE(watch.Ended, ended);
+        QCOMPARE(watch.EndedAt, ended ? lastSeen : QString());
+        QCOMPARE(trace.startsWith(QStringLiteral("the program ended at %1 %2;")
+                                      .arg(lastSeen.front())
+                                      .arg(lastSeen.back())),
+                 ended);
     }
 
     void aWatchThatReadNothingSeesNothing()

@@ -2,6 +2,7 @@
 // its own: a message box that goes on, or ends the program at once with exit status 0.
 
 #include "test_application.h"
+#include "toolkit/controls.h"
 #include "uzirbolat.h"
 
 #include <QApplication>

@@ -2,9 +2,11 @@
 
 #include "expected_window.h"
 #include "test_application.h"
+#include "toolkit/controls.h"
 #include "uzirbolat.h"
 
 #include <QFontInfo>
+#include <QPainter>
 
 namespace {
 
@@ -17,10 +19,31 @@ public:
     void LoadDesign() override { SeenWhileBuilding = Variable; }
 };
 
-bool IsArialMetric(const QFont &Font)
+// Where Image shows Stock drawn over Background (the same picture without it), to within a step of
+// 2 in each channel; a null point if nowhere.
+QPoint FindDrawn(const QImage &Image, const QImage &Background, const QImage &Stock)
 {
-    const QString family = QFontInfo(Font).family();
-    return family == QLatin1String("Arial") || family == QLatin1String("Liberation Sans");
+    for (int y = 0; y + Stock.height() <= Image.height(); ++y) {
+        for (int x = 0; x + Stock.width() <= Image.width(); ++x) {
+            QImage expected = Background.copy(x, y, Stock.width(), Stock.height());
+            QPainter painter(&expected);
+            painter.drawImage(0, 0, Stock);
+            painter.end();
+            const QImage shown = Image.copy(x, y, Stock.width(), Stock.height());
+            bool same = true;
+            for (int j = 0; same && j < Stock.height(); ++j) {
+                for (int i = 0; same && i < Stock.width(); ++i) {
+                    const QRgb a = shown.pixel(i, j);
+                    const QRgb b = expected.pixel(i, j);
+                    same = qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2
+                        && qAbs(qBlue(a) - qBlue(b)) <= 2;
+                }
+            }
+            if (same)
+                return { x, y };
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -68,16 +91,48 @@ private slots:
     {
         QCOMPARE(fzirbolat->BitBtn1->geometry(), ExpectedWindow::CloseButton);
         QCOMPARE(fzirbolat->BitBtn1->text(), QStringLiteral("&Close"));
-        QVERIFY(!fzirbolat->BitBtn1->icon().isNull());
 
         QCOMPARE(fzirbolat->bstart->geometry(), ExpectedWindow::StartButton);
         QCOMPARE(fzirbolat->bstart->text(), QStringLiteral("Start"));
 
         QCOMPARE(fzirbolat->Label1->geometry(), ExpectedWindow::Heading);
         QCOMPARE(fzirbolat->Label1->text(), QStringLiteral("Simulation eines Zirbolats"));
-        QVERIFY(IsArialMetric(fzirbolat->Label1->font()));
-        QCOMPARE(fzirbolat->Label1->font().pixelSize(), 21);
+        QVERIFY(ExpectedWindow::IsArialMetric(QFontInfo(fzirbolat->Label1->font()).family()));
+        QCOMPARE(fzirbolat->Label1->font().pixelSize(), ExpectedWindow::HeadingPixelHeight);
         QCOMPARE(fzirbolat->Label1->focusPolicy(), Qt::NoFocus);
+    }
+
+    // The Close button shows the toolkit's stock Close image (Qt's own, which its styles fall
+    // back to) left of its caption.
+    void theCloseButtonShowsTheStockCloseImageLeftOfItsCaption()
+    {
+        const QImage stock(QStringLiteral(
+            ":/qt-project.org/styles/commonstyle/images/standardbutton-close-16.png"));
+        QVERIFY(!stock.isNull());
+        TBitBtn *close = fzirbolat->BitBtn1;
+        QCOMPARE(close->iconSize(), stock.size());
+        const QImage shown = close->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The same button with a blank image of the same size: the caption stays where it is.
+        QPixmap blank(stock.size());
+        blank.fill(Qt::transparent);
+        close->setIcon(QIcon(blank));
+        const QImage background = close->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(shown != background);
+        const QPoint at = FindDrawn(shown, background, stock);
+        QVERIFY2(!at.isNull(), "the stock Close image is not on the button");
+        // Left of the caption: the caption is all that differs from a button without text.
+        close->setText(QString());
+        const QImage noCaption = close->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int captionLeft = shown.width();
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (background.pixel(x, y) != noCaption.pixel(x, y))
+                    captionLeft = qMin(captionLeft, x);
+            }
+        }
+        QVERIFY2(at.x() + stock.width() <= captionLeft,
+                 qPrintable(
+                     QStringLiteral("image at %1, caption from %2").arg(at.x()).arg(captionLeft)));
     }
 
     void resizingMovesNoControl_data()

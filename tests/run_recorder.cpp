@@ -1,5 +1,6 @@
 #include "run_recorder.h"
 
+#include "expected_window.h"
 #include "fake_tick.h"
 
 #include <QCoreApplication>
@@ -33,13 +34,13 @@ QString RunRecorder::Shown() const
 {
     QScreen *screen = Window.screen();
     const QSize cell = Digits.CellSize();
-    const auto read = [&](int X) {
-        const QPoint at = Window.mapTo(Window.window(), QPoint(X, 100));
+    const auto read = [&](QPoint Cell) {
+        const QPoint at = Window.mapTo(Window.window(), Cell);
         return QLatin1Char(Digits.Read(
             screen->grabWindow(Window.winId(), at.x(), at.y(), cell.width(), cell.height())
                 .toImage()));
     };
-    return QString(read(100)) + read(130);
+    return QString(read(ExpectedWindow::Tens)) + read(ExpectedWindow::Units);
 }
 
 void RunRecorder::TickRead(std::uint64_t Tick)

@@ -2,6 +2,7 @@
 
 #include "fake_tick.h"
 #include "toolkit/application.h"
+#include "toolkit/controls.h"
 #include "uzirbolat.h"
 
 #include <QTest>

@@ -67,13 +67,17 @@ TApplication::TApplication(int &argc, char **argv) : Argc(argc), Argv(argv)
 TApplication::~TApplication()
 {
     Forms.clear();
-    // Qt's Wayland client can hang for good while it shuts its connection down: one of its two
-    // reading threads may leave with a read still announced, and the other then waits for that
-    // read forever (Qt 6.4 to 6.8 at least). The windows are gone by now and the compositor
-    // cleans up after a client that has left, so on Wayland the process ends here.
-    if (Widgets && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        std::fflush(nullptr);
-        std::_Exit(0);
+    // Qt's Wayland client can hang for good in its teardown of the connection: its event thread
+    // may leave with a read of the display announced (wl_display_prepare_read) and never
+    // cancelled, and the main thread's last dispatch then waits for that read forever. Seen with
+    // Qt 6.4.2 (Debian 12) and Qt 6.8.2 (Debian 13), on the wayland and wayland-egl platforms.
+    // The windows are gone by now and the compositor cleans up after a client that has left, so
+    // after a normal end on Wayland the process ends here, with the status that exit would give
+    // it: 0, or 1 when what it wrote could not be flushed. An error on its way out of main is left
+    // to take its usual course.
+    if (Widgets && std::uncaught_exceptions() == 0
+        && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        std::_Exit(std::fflush(nullptr) == 0 ? EXIT_SUCCESS : EXIT_FAILURE);
     }
     Widgets.reset();
     Application = nullptr;

@@ -31,7 +31,9 @@ bool TForm::eventFilter(QObject *Watched, QEvent *Event)
     if (Watched != windowHandle() || Event->type() != QEvent::Expose)
         return QWidget::eventFilter(Watched, Event);
     // Qt serves an expose from the pixels it keeps for the window, digits drawn on the canvas
-    // included. Let it, then paint the uncovered part afresh: background and controls only.
+    // included. Let it, then paint the uncovered part afresh: background and controls only. The
+    // exposed region is deprecated in favour of paint events, which Qt serves from those same
+    // pixels without asking the window, and has no successor: it is read here all the same.
     QT_WARNING_PUSH
     QT_WARNING_DISABLE_DEPRECATED
     const QRegion exposed = static_cast<QExposeEvent *>(Event)->region();

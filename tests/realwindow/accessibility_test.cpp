@@ -5,10 +5,7 @@
 
 #include "accessibility_bus.h"
 #include "expected_window.h"
-#include "real_window_main.h"
-#include "running_program.h"
-#include "sway_session.h"
-#include "x_session.h"
+#include "real_window_fixture.h"
 
 using Node = AccessibilityBus::Node;
 
@@ -29,15 +26,13 @@ class AccessibilityTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<Desktop> Session;
+    std::unique_ptr<RealWindowFixture> Fixture;
     std::unique_ptr<AccessibilityBus> Bus;
 
-    std::unique_ptr<RunningProgram> Launch()
+    // With the focus shown: the program takes keys.
+    std::unique_ptr<RunningProgram> Launch() const
     {
-        auto program = std::make_unique<RunningProgram>(
-            *Session, Command { QStringLiteral(ZIRBOLAT_EXECUTABLE), {}, Bus->Environment() });
-        program->RequireKeys(20000);
-        return program;
+        return Fixture->Launch(Fixture->Program(Bus->Environment()), true);
     }
 
     // The program's window as the bus shows it, once Condition holds for it; the last one read
@@ -46,7 +41,7 @@ class AccessibilityTest : public QObject
                 int TimeoutMs = 10000) const
     {
         Node window;
-        WaitUntil(
+        Program.WhileRunning(
             [&] {
                 const auto application = Bus->Application(Program.Process().processId());
                 if (!application || application->Children.size() != 1)
@@ -61,11 +56,8 @@ class AccessibilityTest : public QObject
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariable("ZIRBOLAT_DESKTOP") == QLatin1String("wayland"))
-            Session = std::make_unique<SwaySession>();
-        else
-            Session = std::make_unique<XSession>();
-        QVERIFY2(Session->Error.isEmpty(), qPrintable(Session->Error));
+        Fixture = std::make_unique<RealWindowFixture>();
+        QVERIFY2(Fixture->Error.isEmpty(), qPrintable(Fixture->Error));
         Bus = std::make_unique<AccessibilityBus>();
         QVERIFY2(Bus->Error.isEmpty(), qPrintable(Bus->Error));
     }
@@ -73,7 +65,7 @@ private slots:
     void cleanupTestCase()
     {
         Bus.reset();
-        Session.reset();
+        Fixture.reset();
     }
 
     // The window is a frame named by its title; the heading, the buttons and the counter come in
@@ -81,7 +73,7 @@ private slots:
     void theWindowAndItsControlsAreThereInReadingOrder()
     {
         const auto program = Launch();
-        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
+        QVERIFY_READY(*program);
         const Node window = Window(*program, [](const Node &W) {
             return W.Children.size() == 4 && W.Children[2].Focused;
         });
@@ -101,11 +93,12 @@ private slots:
     void theCounterIsReadAsItIsShown()
     {
         const auto program = Launch();
-        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
+        QVERIFY_READY(*program);
         QVERIFY(Bus->Application(program->Process().processId()));
         Bus->WatchNameChanges(program->Process().processId());
         program->ClickStart();
-        WaitUntil([&] { return Bus->NameChanges().contains(QStringLiteral("9 9")); }, 30000, 5);
+        program->WhileRunning([&] { return Bus->NameChanges().contains(QStringLiteral("9 9")); },
+                              30000, 5);
         // One announcement per state: the names read from them ascend to 9 9 (a name may be
         // read a little after its announcement, and so twice).
         const QStringList changes = Bus->NameChanges();
@@ -123,7 +116,7 @@ private slots:
                  QStringList({ "heading 'Simulation eines Zirbolats'", "push button 'Start'",
                                "label '9 9'", "push button 'Close'" }));
 
-        Session->Resize(program->Id(), { 500, 360 });
+        Fixture->Session().Resize(program->Id(), { 500, 360 });
         QTRY_COMPARE_WITH_TIMEOUT(program->Shown(), QStringLiteral("  "), 10000);
         const Node repainted = Window(*program, [](const Node &W) {
             return W.Children.size() == 4 && W.Children[2].Name.isEmpty();

@@ -1,7 +1,7 @@
 // A display that is missing, or named but unusable: the program says in one line what failed and
 // how to choose a display, and ends with exit status 1, without an abort or a core file.
 
-#include "real_window_main.h"
+#include "real_window_fixture.h"
 #include "x_session.h"
 
 #include <QFile>

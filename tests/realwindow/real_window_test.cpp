@@ -6,99 +6,42 @@
 // ZIRBOLAT_INSTALLED_ROOT set, against the program a Debian package installed into that root.
 
 #include "expected_window.h"
-#include "real_window_main.h"
-#include "running_program.h"
-#include "sway_session.h"
-#include "wine_prefix.h"
-#include "x_session.h"
+#include "real_window_fixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTest>
 #include <functional>
 
 class RealWindowTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<Desktop> Session;
+    std::unique_ptr<RealWindowFixture> Fixture;
+    Desktop *Session = nullptr;
     XSession *X = nullptr; // the same session when it is an X server
-    SwaySession *Sway = nullptr; // or when it is a Wayland compositor
-    Command Start { QStringLiteral(ZIRBOLAT_EXECUTABLE), {}, {} };
-    QTemporaryDir Unpacked;
-    std::unique_ptr<WinePrefix> Wine;
+    WinePrefix *Wine = nullptr; // when the program runs under Wine
 
-    std::unique_ptr<RunningProgram> Launch()
-    {
-        auto program = std::make_unique<RunningProgram>(*Session, Start);
-        // Keys reach a new window only once the desktop has activated it: Wine loses them while
-        // it activates a window, and Qt on Wayland takes the compositor's activation a moment
-        // after the window shows. Openbox does not give the focus to a new Wine window after a
-        // click into an earlier one: a click on the background activates it. The window is ready
-        // once Tab moves the focus away and back.
-        if (Wine && program->IsReady()) {
-            program->ReadByShape();
-            Session->Click(program->ClientPoint(ExpectedWindow::Background));
-        }
-        if (Wine || Session->IsWayland())
-            program->RequireKeys(20000);
-        return program;
-    }
+    std::unique_ptr<RunningProgram> Launch() const { return Fixture->Launch(); }
 
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariable("ZIRBOLAT_DESKTOP") == QLatin1String("wayland")) {
-            auto sway = std::make_unique<SwaySession>();
-            Sway = sway.get();
-            Session = std::move(sway);
-        } else {
-            auto x = std::make_unique<XSession>();
-            X = x.get();
-            Session = std::move(x);
-        }
-        QVERIFY2(Session->Error.isEmpty(), qPrintable(Session->Error));
-        // The program as a Debian package installed it into a root of its own.
-        const QString root = qEnvironmentVariable("ZIRBOLAT_INSTALLED_ROOT");
-        if (!root.isEmpty())
-            Start = { QStringLiteral("chroot"), { root, QStringLiteral("/usr/bin/zirbolat") }, {} };
-        // The Windows program as its setup installed it, or as unpacked from the portable zip.
-        const QString setup = qEnvironmentVariable("ZIRBOLAT_WINDOWS_SETUP");
-        if (!setup.isEmpty()) {
-            QVERIFY2(X, "Wine needs an X server");
-            Wine = std::make_unique<WinePrefix>(*X);
-            QVERIFY2(Wine->Error.isEmpty(), qPrintable(Wine->Error));
-            QVERIFY2(Wine->Install(setup), "the setup failed");
-            Start = Wine->Run(QStringLiteral("C:\\Program Files\\Zirbolat\\zirbolat.exe"));
-            return;
-        }
-        const QString archive = qEnvironmentVariable("ZIRBOLAT_WINDOWS_ARCHIVE");
-        if (archive.isEmpty())
-            return;
-        QProcess unzip;
-        unzip.start(QStringLiteral("unzip"),
-                    { QStringLiteral("-q"), archive, QStringLiteral("-d"), Unpacked.path() });
-        QVERIFY(unzip.waitForFinished(60000) && unzip.exitCode() == 0);
-        QVERIFY2(X, "Wine needs an X server");
-        Wine = std::make_unique<WinePrefix>(*X);
-        QVERIFY2(Wine->Error.isEmpty(), qPrintable(Wine->Error));
-        Start = Wine->Run(Unpacked.filePath(QStringLiteral("zirbolat.exe")));
+        Fixture = std::make_unique<RealWindowFixture>();
+        QVERIFY2(Fixture->Error.isEmpty(), qPrintable(Fixture->Error));
+        Session = &Fixture->Session();
+        X = Fixture->X;
+        Wine = Fixture->Wine();
     }
 
-    void cleanupTestCase()
-    {
-        Wine.reset();
-        Session.reset();
-    }
+    void cleanupTestCase() { Fixture.reset(); }
 
     void theWindowIsPlacedAndSizedAsDesigned()
     {
         const auto program = Launch();
-        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
+        QVERIFY_READY(*program);
         const QPoint frame = Session->FrameRect(program->Id()).topLeft();
         if (Session->IsWayland()) {
             // The compositor chooses where a window opens.
@@ -120,14 +63,14 @@ private slots:
     // entry's name however the executable is called (Wayland has no icons on windows).
     void theAppIdIsTheDesktopEntrysName()
     {
-        if (!Sway)
+        if (!Fixture->Sway)
             QSKIP("App ids are Wayland's");
         QTemporaryDir folder;
         const QString renamed = folder.filePath(QStringLiteral("counter"));
-        QVERIFY(QFile::copy(Start.Program, renamed));
+        QVERIFY(QFile::copy(Fixture->Program().Program, renamed));
         const RunningProgram program(*Session, Command { renamed, {}, {} });
-        QVERIFY2(program.IsReady(), qPrintable(program.Describe()));
-        QCOMPARE(Sway->AppId(program.Id()), QStringLiteral("zirbolat"));
+        QVERIFY_READY(program);
+        QCOMPARE(Fixture->Sway->AppId(program.Id()), QStringLiteral("zirbolat"));
     }
 
     // On Windows 11 the buttons are the system's push buttons, as on Windows 10, and not Qt's own
@@ -137,16 +80,16 @@ private slots:
         if (!Wine)
             QSKIP("The style is chosen on Windows");
         const auto buttons = [&](const QString &Style = {}) {
-            Command start = Start;
+            QProcessEnvironment style;
             if (!Style.isEmpty())
-                start.Environment.insert(QStringLiteral("WINEQT_STYLE_OVERRIDE"),
-                                         Style); // Wine's name
+                style.insert(QStringLiteral("WINEQT_STYLE_OVERRIDE"), Style); // Wine's name
+            const Command start = Fixture->Program(style);
             const RunningProgram program(*Session, start);
             if (!program.IsReady())
                 return QImage();
             // The focus frame on Close settles after the window shows.
             QImage picture;
-            WaitUntil(
+            program.WhileRunning(
                 [&] {
                     const QImage left = Session->Grab(program.Id(), ExpectedWindow::StartButton);
                     const QImage right = Session->Grab(program.Id(), ExpectedWindow::CloseButton);
@@ -168,7 +111,7 @@ private slots:
         QVERIFY(Wine->SetWindowsVersion(QStringLiteral("win11")));
         const auto restore = qScopeGuard([&] { Wine->SetWindowsVersion(QStringLiteral("win10")); });
         const auto version = Session->Launch(
-            Wine->Run(QStringLiteral("cmd"), { QStringLiteral("/c"), QStringLiteral("ver") }));
+            Fixture->Other(QStringLiteral("cmd"), { QStringLiteral("/c"), QStringLiteral("ver") }));
         QVERIFY(version->waitForFinished(60000));
         const QString said = QString::fromLocal8Bit(version->readAllStandardOutput()).trimmed();
         QVERIFY2(said.contains(QLatin1String("10.0.22")), qPrintable(said)); // Windows 11's builds
@@ -181,7 +124,7 @@ private slots:
     void startCountsToNineNineAndARepaintClearsTheDigits()
     {
         const auto program = Launch();
-        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
+        QVERIFY_READY(*program);
         program->ClickStart();
         QElapsedTimer clock;
         clock.start();
@@ -190,9 +133,7 @@ private slots:
         // Red digits in order, every state from 0 0 to 9 9, after 100 waits of over 100 ms.
         const QString trace = watch.Trace();
         qInfo("%s", qPrintable(trace));
-        QVERIFY2(!watch.Seen.isEmpty() && watch.Seen.last() == QLatin1String("99"),
-                 qPrintable(trace));
-        QVERIFY2(Ascending(watch.Seen) && watch.Missed.isEmpty(), qPrintable(trace));
+        QVERIFY2(watch.CountedToNineNine(), qPrintable(trace));
         QVERIFY2(runLength >= 10000, qPrintable(QString::number(runLength)));
 
         // The digits stay until the window is repainted; then only the background is there.
@@ -251,7 +192,7 @@ private slots:
         QFETCH(Hide, hide);
         QFETCH(bool, duringRun);
         const auto program = Launch();
-        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
+        QVERIFY_READY(*program);
         const qint64 pid = program->Process().processId();
         program->ClickStart();
         // Early in a run, so that hiding and showing the window again fits into it on a loaded
@@ -270,9 +211,7 @@ private slots:
             const QStringList &seen = watch.Seen;
             const QString trace = watch.Trace();
             QVERIFY2(!seen.isEmpty() && seen.first().toInt() > before.toInt(), qPrintable(trace));
-            QVERIFY2(seen.last() == QLatin1String("99") && Ascending(seen)
-                         && watch.Missed.isEmpty(),
-                     qPrintable(trace));
+            QVERIFY2(watch.CountedToNineNine(), qPrintable(trace));
         } else if (!QTest::currentTestFailed()) {
             // After a run the digits are gone for good; the rest of the window is as it was once
             // it has settled. Under Wine a busy window manager may leave the restored window
@@ -329,7 +268,7 @@ private slots:
         using Close = std::function<void(const Desktop &, const RunningProgram &)>;
         QFETCH(Close, close);
         const auto program = Launch();
-        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
+        QVERIFY_READY(*program);
         close(*Session, *program);
         QVERIFY2(program->EndedWithZero(10000), qPrintable(program->Describe()));
     }
@@ -351,7 +290,7 @@ private slots:
         QFETCH(bool, onStart);
         QFETCH(QByteArray, key);
         const auto program = Launch();
-        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
+        QVERIFY_READY(*program);
         if (!onStart) {
             Session->Key(key.constData());
             QVERIFY2(program->EndedWithZero(10000), qPrintable(program->Describe()));
@@ -359,38 +298,38 @@ private slots:
         }
         Session->Key("Tab");
         Session->Key(key.constData());
-        QVERIFY(program->WaitUntilShown(QStringLiteral("05"), 10000));
-        QCOMPARE(program->Process().state(), QProcess::Running);
+        QVERIFY2(program->WaitUntilShown(QStringLiteral("05"), 10000),
+                 qPrintable(program->Describe()));
+        QVERIFY2(!program->HasEnded(), qPrintable(program->Describe()));
     }
 
     void aCloseDuringARunLeavesTheWindowCountingUntilNineNine()
     {
         const auto program = Launch();
-        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
+        QVERIFY_READY(*program);
         program->ClickStart();
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(program->WaitUntilShown(QStringLiteral("20"), 10000));
+        QVERIFY2(program->WaitUntilShown(QStringLiteral("20"), 10000),
+                 qPrintable(program->Describe()));
         if (X)
             Session->Click(program->CloseBox());
         else
             Session->RequestClose(program->Id());
 
-        // The window stays and keeps counting until 9 9; then the program ends with 0.
+        // The window stays and keeps counting until 9 9; then the program ends with 0. Every
+        // state up to 9 8 is seen; 9 9 may go at once as the program ends.
         const CounterWatch watch = program->WatchUntilNineNine(30000, QStringLiteral("20"));
+        QVERIFY2(watch.CountedToNineNine(true), qPrintable(watch.Trace()));
         QVERIFY2(program->EndedWithZero(10000), qPrintable(program->Describe()));
         const qint64 endedAfter = clock.elapsed();
         QVERIFY2(endedAfter >= 10000, qPrintable(QString::number(endedAfter)));
-        // Every state up to 9 8 was seen; 9 9 may go at once as the program ends.
-        const QString trace = watch.Trace();
-        QVERIFY2(!watch.Seen.isEmpty() && Ascending(watch.Seen) && watch.Missed.isEmpty(),
-                 qPrintable(trace));
     }
 
     void anIdleProgramUsesNoProcessorTime()
     {
         const auto program = Launch();
-        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
+        QVERIFY_READY(*program);
         // Settled after start-up, it must stay idle for three seconds of measuring: a busy loop
         // would use some 300 ticks of 10 ms there; allow a little for the system.
         const qint64 pid = program->Process().processId();

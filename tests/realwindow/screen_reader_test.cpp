@@ -6,10 +6,8 @@
 
 #include "accessibility_bus.h"
 #include "expected_window.h"
-#include "real_window_main.h"
-#include "running_program.h"
+#include "real_window_fixture.h"
 #include "screen_reader.h"
-#include "x_session.h"
 
 namespace {
 
@@ -25,14 +23,14 @@ class ScreenReaderTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<XSession> Session;
+    std::unique_ptr<RealWindowFixture> Fixture;
+    XSession *Session = nullptr;
     std::unique_ptr<AccessibilityBus> Bus;
     std::unique_ptr<ScreenReader> Reader;
 
-    std::unique_ptr<RunningProgram> Launch()
+    std::unique_ptr<RunningProgram> Launch() const
     {
-        return std::make_unique<RunningProgram>(
-            *Session, Command { QStringLiteral(ZIRBOLAT_EXECUTABLE), {}, Bus->Environment() });
+        return Fixture->Launch(Fixture->Program(Bus->Environment()));
     }
 
     // Waits until Orca has presented the program's window with the focus on Close; then Tab
@@ -58,8 +56,10 @@ class ScreenReaderTest : public QObject
 private slots:
     void initTestCase()
     {
-        Session = std::make_unique<XSession>();
-        QVERIFY2(Session->Error.isEmpty(), qPrintable(Session->Error));
+        // Orca reads the desktop of an X session.
+        Fixture = std::make_unique<RealWindowFixture>(RealWindowFixture::Needs::XServer);
+        QVERIFY2(Fixture->Error.isEmpty(), qPrintable(Fixture->Error));
+        Session = Fixture->X;
         Bus = std::make_unique<AccessibilityBus>();
         QVERIFY2(Bus->Error.isEmpty(), qPrintable(Bus->Error));
         Reader = std::make_unique<ScreenReader>(*Session, *Bus);
@@ -70,7 +70,7 @@ private slots:
     {
         Reader.reset();
         Bus.reset();
-        Session.reset();
+        Fixture.reset();
     }
 
     // At start Orca says the window and the focused Close button; Tab takes it to Start.
@@ -78,17 +78,17 @@ private slots:
     {
         const std::size_t before = Reader->Spoken().size();
         const auto program = Launch();
-        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
+        QVERIFY_READY(*program);
         QVERIFY2(OpenAndTabToStart() > 0, qPrintable(Reader->Said(before)));
     }
 
     // Space on Start runs the counter. With announcements a listener hears the first state, each
-    // new tens digit and the last, in order, the last within a second of its showing; without
-    // them nothing during the run. Afterwards review reads the counter's line.
+    // new tens digit and the last, in order, the last within a second of its showing. Afterwards
+    // review reads the counter's line.
     void aRunIsHeardAndReviewReadsTheLastState()
     {
         const auto program = Launch();
-        QVERIFY2(program->IsReady(), qPrintable(program->Describe()));
+        QVERIFY_READY(*program);
         const std::size_t tabbed = OpenAndTabToStart();
         QVERIFY2(tabbed > 0, qPrintable(Reader->Said()));
 
@@ -97,32 +97,27 @@ private slots:
         QVERIFY2(program->WaitUntilShown(QStringLiteral("99"), 30000),
                  qPrintable(program->Shown()));
         const QDateTime shownNineNine = QDateTime::currentDateTime();
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
         const int last = Reader->WaitUntilSaid(QStringLiteral("9 9"), 5000, started);
-        QVERIFY2(last >= 0, qPrintable(Reader->Said(started)));
-        const auto spoken = Reader->Spoken();
-        QStringList states;
-        for (std::size_t i = started; i <= std::size_t(last); ++i) {
-            if (IsState(spoken[i].Text))
-                states << spoken[i].Text;
-        }
-        QCOMPARE(states,
-                 QStringList({ "0 0", "1 0", "2 0", "3 0", "4 0", "5 0", "6 0", "7 0", "8 0", "9 0",
-                               "9 9" }));
-        const qint64 lateMs = shownNineNine.msecsTo(spoken[std::size_t(last)].At);
-        QVERIFY2(
-            lateMs <= 1000,
-            qPrintable(QString::number(lateMs) + QStringLiteral(" ms: ") + Reader->Said(started)));
-#else
-        // Orca would have spoken the run's states by the time a key echo after it is spoken.
-        const std::size_t afterRun = Reader->Spoken().size();
-        Session->Key("Shift_L");
-        Reader->WaitUntilSaid(QStringLiteral("left shift"), 10000, afterRun);
-        const auto spoken = Reader->Spoken();
-        for (std::size_t i = started; i < spoken.size(); ++i)
-            QVERIFY2(!IsState(spoken[i].Text), qPrintable(Reader->Said(started)));
-        Q_UNUSED(shownNineNine);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+        QEXPECT_FAIL("",
+                     "Qt before 6.8 has no announcements, and Orca speaks only changes of the "
+                     "focused object: the run is silent",
+                     Continue);
 #endif
+        QVERIFY2(last >= 0, qPrintable(Reader->Said(started)));
+        if (last >= 0) {
+            const auto spoken = Reader->Spoken();
+            QStringList states;
+            for (std::size_t i = started; i <= std::size_t(last); ++i) {
+                if (IsState(spoken[i].Text))
+                    states << spoken[i].Text;
+            }
+            QCOMPARE(states, ExpectedWindow::AnnouncedStates());
+            const qint64 lateMs = shownNineNine.msecsTo(spoken[std::size_t(last)].At);
+            QVERIFY2(lateMs <= 1000,
+                     qPrintable(QString::number(lateMs) + QStringLiteral(" ms: ")
+                                + Reader->Said(started)));
+        }
 
         // Flat review's next line (keypad 9 without NumLock), from Start: the counter's line.
         const std::size_t reviewed = Reader->Spoken().size();

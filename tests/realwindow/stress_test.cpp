@@ -3,9 +3,7 @@
 // of the program replace its tick source (faster, or just below the wrap) or add a failing
 // handler; everything else is the shipped program.
 
-#include "real_window_main.h"
-#include "running_program.h"
-#include "x_session.h"
+#include "real_window_fixture.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -15,21 +13,31 @@ class StressTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<XSession> Session;
+    std::unique_ptr<RealWindowFixture> Fixture;
+    XSession *Session = nullptr;
+
+    // A test build of the program: the same sources with another tick source or handler.
+    std::unique_ptr<RunningProgram> Launch(const char *TestBuild) const
+    {
+        return Fixture->Launch(Command { QString::fromLocal8Bit(TestBuild), {}, {} });
+    }
 
 private slots:
     void initTestCase()
     {
-        Session = std::make_unique<XSession>();
-        QVERIFY2(Session->Error.isEmpty(), qPrintable(Session->Error));
+        // The close box and the error box are the window manager's and the X server's.
+        Fixture = std::make_unique<RealWindowFixture>(RealWindowFixture::Needs::XServer);
+        QVERIFY2(Fixture->Error.isEmpty(), qPrintable(Fixture->Error));
+        Session = Fixture->X;
     }
 
-    void cleanupTestCase() { Session.reset(); }
+    void cleanupTestCase() { Fixture.reset(); }
 
     void aStormOfStartClicksIsHarmless()
     {
-        RunningProgram program(*Session, QStringLiteral(ZIRBOLAT_FAST));
-        QVERIFY2(program.IsReady(), qPrintable(program.Describe()));
+        const auto launched = Launch(ZIRBOLAT_FAST);
+        RunningProgram &program = *launched;
+        QVERIFY_READY(program);
         const qint64 pid = program.Process().processId();
         program.ClickStart();
         QVERIFY(program.WaitUntilShown(QStringLiteral("99"), 10000));
@@ -42,9 +50,11 @@ private slots:
             program.ClickStart();
         // Nested runs beyond the bound are refused, so the storm ends within a bounded number
         // of runs of 0.2 s each: then the display rests at 9 9 and the program idles.
-        QVERIFY(WaitUntil(
-            [&] { return program.Shown() == QLatin1String("99") && WaitUntilIdle(pid, 1000); },
-            60000));
+        QVERIFY2(
+            program.WhileRunning(
+                [&] { return program.Shown() == QLatin1String("99") && WaitUntilIdle(pid, 1000); },
+                60000),
+            qPrintable(program.Describe()));
 
         const long long residentAfter = StatusKiB(pid, "VmRSS");
         const long long stackAfter = StatusKiB(pid, "VmStk");
@@ -75,20 +85,22 @@ private slots:
         qInfo("seed %u (set ZIRBOLAT_SEED to repeat)", seed);
         QRandomGenerator random(seed);
         for (int trial = 0; trial < 3; ++trial) {
-            RunningProgram program(*Session, QStringLiteral(ZIRBOLAT_FAST));
-            QVERIFY2(program.IsReady(), qPrintable(program.Describe()));
+            const auto launched = Launch(ZIRBOLAT_FAST);
+            RunningProgram &program = *launched;
+            QVERIFY_READY(program);
             QElapsedTimer clock;
             clock.start();
             program.ClickStart();
+            // All within the first half of the first run (100 waits of 2 ms each on this clock),
+            // so that only a program that waits for its runs can end 200 ms after the click.
             const int extraClicks = random.bounded(3);
             for (int i = 0; i < extraClicks; ++i) {
-                QThread::msleep(random.bounded(100));
+                QThread::msleep(random.bounded(30));
                 program.ClickStart();
             }
-            QThread::msleep(random.bounded(150));
+            QThread::msleep(random.bounded(40));
             Session->Click(program.CloseBox());
             QVERIFY2(program.EndedWithZero(30000), qPrintable(program.Describe()));
-            // Not before the first run (100 waits of 2 ms each on this clock) has ended.
             QVERIFY2(clock.elapsed() >= 200, qPrintable(QString::number(clock.elapsed())));
         }
     }
@@ -103,8 +115,9 @@ private slots:
     void anErrorInAHandlerShowsTheErrorBox()
     {
         QFETCH(bool, goOn);
-        RunningProgram program(*Session, QStringLiteral(ZIRBOLAT_FAULTY));
-        QVERIFY2(program.IsReady(), qPrintable(program.Describe()));
+        const auto launched = Launch(ZIRBOLAT_FAULTY);
+        RunningProgram &program = *launched;
+        QVERIFY_READY(program);
         program.ClickStart();
         QVERIFY(program.WaitUntilShown(QStringLiteral("10"), 10000));
         Session->Key("F9");
@@ -127,16 +140,14 @@ private slots:
 
     void aRunAcrossTheWrapOfTheTickKeepsItsPace()
     {
-        RunningProgram program(*Session, QStringLiteral(ZIRBOLAT_NEAR_WRAP));
-        QVERIFY2(program.IsReady(), qPrintable(program.Describe()));
+        const auto launched = Launch(ZIRBOLAT_NEAR_WRAP);
+        RunningProgram &program = *launched;
+        QVERIFY_READY(program);
         program.ClickStart();
         QElapsedTimer clock;
         clock.start();
         const CounterWatch watch = program.WatchUntilNineNine(30000, QStringLiteral("00"));
-        const QString trace = watch.Trace();
-        QVERIFY2(!watch.Seen.isEmpty() && watch.Seen.last() == QLatin1String("99")
-                     && Ascending(watch.Seen) && watch.Missed.isEmpty(),
-                 qPrintable(trace));
+        QVERIFY2(watch.CountedToNineNine(), qPrintable(watch.Trace()));
         // The tick wraps 3 s into the run; every wait still lasts over 100 ms.
         QVERIFY2(clock.elapsed() >= 10000, qPrintable(QString::number(clock.elapsed())));
     }

@@ -61,6 +61,19 @@ QList<QByteArray> StatFields(qint64 Pid)
 
 } // namespace
 
+bool HasEnded(qint64 Pid)
+{
+    const QList<QByteArray> fields = StatFields(Pid);
+    return fields.isEmpty() || fields.front() == "Z" || fields.front() == "X";
+}
+
+bool WaitWhileRunning(qint64 Pid, const std::function<bool()> &Condition, int TimeoutMs, int PollMs)
+{
+    bool met = false;
+    WaitUntil([&] { return (met = Condition()) || HasEnded(Pid); }, TimeoutMs, PollMs);
+    return met;
+}
+
 bool IsSameOrDescendant(qint64 Pid, qint64 Ancestor)
 {
     // Up the chain of parents; process 1 and 0 end it.

@@ -46,8 +46,9 @@ public:
     }
 
     // The top-level window titled Title of the process Pid (or of a process it started), once the
-    // desktop shows it, or 0 after TimeoutMs; looked for every PollMs. A window of another program
-    // with the same title, such as one still closing, is never taken for it.
+    // desktop shows it, or 0 after TimeoutMs or once Pid has ended; looked for every PollMs. A
+    // window of another program with the same title, such as one still closing, is never taken for
+    // it.
     virtual WindowId FindWindow(qint64 Pid, const QString &Title, int TimeoutMs = 30000,
                                 int PollMs = 20) const = 0;
     virtual bool IsMapped(WindowId Window) const = 0;
@@ -78,6 +79,13 @@ void Stop(QProcess *Process);
 
 // Checks Condition every PollMs until it holds (true) or TimeoutMs have passed (false).
 bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs, int PollMs = 5);
+// True once the process Pid has ended: gone, or a zombie that its parent has not reaped yet.
+bool HasEnded(qint64 Pid);
+// Waits as WaitUntil does on something that the running process Pid is to do, and gives up as
+// soon as that process has ended (false; HasEnded tells). Every wait on a program under test
+// goes through here, so that no wait outlives the program it waits on.
+bool WaitWhileRunning(qint64 Pid, const std::function<bool()> &Condition, int TimeoutMs,
+                      int PollMs = 5);
 
 // True when Pid is Ancestor or a process that Ancestor started, directly or further down.
 bool IsSameOrDescendant(qint64 Pid, qint64 Ancestor);

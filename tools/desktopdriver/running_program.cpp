@@ -11,9 +11,10 @@ RunningProgram::RunningProgram(const Desktop &Session, const Command &Start) : S
 {
     ErrorOutput.open();
     Proc = Session.Launch(Start, ErrorOutput.fileName());
-    Window = Session.FindWindow(Proc->processId(), QLatin1String(ExpectedWindow::Title));
+    Pid = Proc->processId();
+    Window = Session.FindWindow(Pid, QLatin1String(ExpectedWindow::Title));
     // The digits' background is the window's own, read once the first frame is there.
-    if (Window && WaitUntil([this] { return HeadingPainted(); }, 10000)) {
+    if (Window && WhileRunning([this] { return HeadingPainted(); }, 10000)) {
         Digits = std::make_unique<DigitImages>(
             Session.Grab(Window, QRect(ExpectedWindow::Background, QSize(1, 1))).pixelColor(0, 0));
     }
@@ -25,6 +26,17 @@ RunningProgram::~RunningProgram()
         Proc->kill();
         Proc->waitForFinished(3000);
     }
+}
+
+bool RunningProgram::WhileRunning(const std::function<bool()> &Condition, int TimeoutMs,
+                                  int PollMs) const
+{
+    return WaitWhileRunning(Pid, Condition, TimeoutMs, PollMs);
+}
+
+bool RunningProgram::HasEnded() const
+{
+    return ::HasEnded(Pid);
 }
 
 QString RunningProgram::StandardError() const
@@ -99,15 +111,15 @@ bool RunningProgram::WaitUntilTakingKeys(int TimeoutMs) const
     // A Tab may be lost while the window is still being activated: press it again when the
     // focus has not moved after two seconds. Once one arrived, the next one does too.
     bool moved = false;
-    while (!moved && !deadline.hasExpired()) {
+    while (!moved && !deadline.hasExpired() && !HasEnded()) {
         Session.Key("Tab");
-        moved = WaitUntil([&] { return startButton() != unfocused; }, 2000);
+        moved = WhileRunning([&] { return startButton() != unfocused; }, 2000);
     }
     if (!moved)
         return false;
     Session.Key("Tab");
-    return WaitUntil([&] { return startButton() == unfocused; },
-                     int(std::max<qint64>(deadline.remainingTime(), 0)));
+    return WhileRunning([&] { return startButton() == unfocused; },
+                        int(std::max<qint64>(deadline.remainingTime(), 0)));
 }
 
 void RunningProgram::RequireKeys(int TimeoutMs)
@@ -151,7 +163,7 @@ QString RunningProgram::Shown() const
 
 bool RunningProgram::WaitUntilShown(const QString &State, int TimeoutMs) const
 {
-    return WaitUntil([&] { return Shown() == State; }, TimeoutMs);
+    return WhileRunning([&] { return Shown() == State; }, TimeoutMs);
 }
 
 CounterWatch RunningProgram::WatchUntilNineNine(int TimeoutMs, const QString &From)
@@ -159,18 +171,15 @@ CounterWatch RunningProgram::WatchUntilNineNine(int TimeoutMs, const QString &Fr
     QElapsedTimer clock;
     clock.start();
     std::vector<CounterRead> reads;
-    WaitUntil(
+    WhileRunning(
         [&] {
-            if (Proc->state() == QProcess::NotRunning)
-                return true;
             const QString shown = Shown();
             reads.push_back({ clock.elapsed(), shown });
             return shown == QLatin1String("99") && reads.size() >= 2
                 && reads[reads.size() - 2].Shown == shown;
         },
         TimeoutMs);
-    const bool ended = Proc->state() == QProcess::NotRunning;
-    return JudgeCounterWatch(reads, clock.elapsed(), ended, From);
+    return JudgeCounterWatch(reads, clock.elapsed(), HasEnded(), From);
 }
 
 bool RunningProgram::EndedWithZero(int TimeoutMs)

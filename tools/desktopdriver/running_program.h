@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QTemporaryFile>
+#include <functional>
 #include <memory>
 
 // The built program running on one of our desktops: its window, what it shows and what a user does
@@ -53,17 +54,23 @@ public:
     // Polls until the cells show State; false after TimeoutMs.
     bool WaitUntilShown(const QString &State, int TimeoutMs) const;
     // Watches the cells until they show 9 9, the program ends or TimeoutMs pass, and judges what
-    // it read (JudgeCounterWatch). From, when given, is the first state the run may show from now
-    // on.
+    // it read (JudgeCounterWatch), with whether the program had ended by then. From, when given, is
+    // the first state the run may show from now on.
     CounterWatch WatchUntilNineNine(int TimeoutMs, const QString &From = {});
 
     // True once the program has ended by itself, with status 0, within TimeoutMs.
     bool EndedWithZero(int TimeoutMs);
+    // True once the program has ended, however.
+    bool HasEnded() const;
+    // Waits as WaitUntil does for something the program is to do, and gives up (false) as soon
+    // as it has ended: every wait on it goes through here.
+    bool WhileRunning(const std::function<bool()> &Condition, int TimeoutMs, int PollMs = 5) const;
 
 private:
     const Desktop &Session;
     QTemporaryFile ErrorOutput;
     std::unique_ptr<QProcess> Proc;
+    qint64 Pid = 0;
     WindowId Window = 0;
     std::unique_ptr<DigitImages> Digits;
     bool ByShape = false;

@@ -202,7 +202,8 @@ QJsonObject SwaySession::Node(WindowId Window) const
 WindowId SwaySession::FindWindow(qint64 Pid, const QString &Title, int TimeoutMs, int PollMs) const
 {
     WindowId found = 0;
-    WaitUntil(
+    WaitWhileRunning(
+        Pid,
         [&] {
             const QJsonObject tree
                 = QJsonDocument::fromJson(

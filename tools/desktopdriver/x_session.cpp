@@ -146,7 +146,8 @@ XWindow XSession::Root() const
 XWindow XSession::FindWindow(qint64 Pid, const QString &Title, int TimeoutMs, int PollMs) const
 {
     XWindow found = 0;
-    WaitUntil(
+    WaitWhileRunning(
+        Pid,
         [&] {
             for (long w :
                  CardinalList(Dpy, DefaultRootWindow(Dpy), "_NET_CLIENT_LIST", XA_WINDOW)) {

@@ -256,7 +256,7 @@ int wmain(int argc, wchar_t **argv)
             Unavailable("IUIAutomation5 (notifications)", result);
         else if (FAILED(result = automation5->AddNotificationEventHandler(window, TreeScope_Subtree,
                                                                           nullptr, &listener)))
-            Unavailable("AddNotificationEventHandler", result);
+            Unavailable("AddNotificationEventHandler (notifications)", result);
         PROPERTYID name = UIA_NamePropertyId;
         if (FAILED(result = automation->AddPropertyChangedEventHandlerNativeArray(
                        window, TreeScope_Subtree, nullptr, &listener, &name, 1)))

@@ -22,6 +22,7 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
     CounterWatch watch;
     watch.Reads = int(Reads.size());
     watch.Ms = EndMs;
+    watch.Ended = Ended;
     // Where each state seen was first and last read. A state counts once read twice in a row: a
     // read between the drawing of the tens and of the units digit catches a moment that lasts
     // microseconds, never twice.
@@ -77,22 +78,49 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
             judge(watch.Seen.last().toInt() + 1, 98, reads[spans.back().first].At,
                   spans.back().second, reads.size() - 1);
     }
+    if (Ended && !watch.Seen.isEmpty())
+        watch.EndedAt = watch.Seen.last();
     return watch;
 }
 
+namespace {
+
+// "50" as the window shows it: "5 0".
+QString Spaced(const QString &State)
+{
+    return State.size() == 2 ? State.left(1) + QLatin1Char(' ') + State.right(1) : State;
+}
+
+} // namespace
+
 QString CounterWatch::Trace() const
 {
-    return QStringLiteral(
-               "seen %1; missed %2; %3 reads in %4 ms (%5 a second), longest blind %6 ms")
-               .arg(Seen.join(QLatin1Char(' ')),
-                    Missed.isEmpty() ? QStringLiteral("none") : Missed.join(QLatin1Char(' ')))
-               .arg(Reads)
-               .arg(Ms)
-               .arg(Ms > 0 ? qint64(Reads) * 1000 / Ms : 0)
-               .arg(LongestBlindMs)
+    QString ending;
+    if (Ended) {
+        ending = EndedAt.isEmpty()
+            ? QStringLiteral("the program ended before any state; ")
+            : QStringLiteral("the program ended at %1; ").arg(Spaced(EndedAt));
+    }
+    return ending
+        + QStringLiteral("seen %1; missed %2; %3 reads in %4 ms (%5 a second), longest blind %6 ms")
+              .arg(Seen.join(QLatin1Char(' ')),
+                   Missed.isEmpty() ? QStringLiteral("none") : Missed.join(QLatin1Char(' ')))
+              .arg(Reads)
+              .arg(Ms)
+              .arg(Ms > 0 ? qint64(Reads) * 1000 / Ms : 0)
+              .arg(LongestBlindMs)
         + (MissedReads.isEmpty() ? QString()
                                  : QStringLiteral("; the reads around what was missed: ")
                    + MissedReads.join(QLatin1String("; ")));
+}
+
+bool CounterWatch::CountedToNineNine(bool EndingAfterRun) const
+{
+    if (Seen.isEmpty() || !Missed.isEmpty() || !Ascending(Seen))
+        return false;
+    if (!Ended)
+        return Seen.last() == QLatin1String("99");
+    return EndingAfterRun && Seen.last().toInt() >= 98;
 }
 
 bool Ascending(const QStringList &States)

@@ -27,9 +27,18 @@ struct CounterWatch
     qint64 Ms = 0;
     // The longest time in which the watcher could not read a state twice.
     qint64 LongestBlindMs = 0;
+    // Whether the program ended before the watch did, and the last state seen before it ended
+    // ("50"; empty when none was).
+    bool Ended = false;
+    QString EndedAt;
 
-    // The states seen and missed, and how fast the watcher read.
+    // The states seen and missed, and how fast the watcher read; first of all, whether the
+    // program ended.
     QString Trace() const;
+    // True when the run was seen in order from its first state to 9 9 without a state missed,
+    // with the program still running. A program that ends once its run is over (asked to close
+    // during it) may take 9 9 away at once: with EndingAfterRun, 9 8 seen last will do.
+    bool CountedToNineNine(bool EndingAfterRun = false) const;
 };
 
 // Judges the reads of a watch that began at 0 and ended at EndMs, Ended when the program had

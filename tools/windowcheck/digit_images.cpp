@@ -1,5 +1,7 @@
 #include "digit_images.h"
 
+#include "expected_window.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
@@ -68,9 +70,9 @@ std::size_t InkAwayFrom(const std::vector<bool> &A, const std::vector<bool> &B, 
 } // namespace
 
 DigitImages::DigitImages(const QColor &Background)
-    : DigitFont(QStringLiteral("Arial")), Background(Background)
+    : DigitFont(QLatin1String(ExpectedWindow::DigitFamily)), Background(Background)
 {
-    DigitFont.setPixelSize(40);
+    DigitFont.setPixelSize(ExpectedWindow::DigitPixelHeight);
     const QFontMetrics metrics(DigitFont);
     Cell = QSize(metrics.horizontalAdvance(QLatin1Char('0')), metrics.height());
     for (int d = 0; d < 10; ++d) {
@@ -78,7 +80,7 @@ DigitImages::DigitImages(const QColor &Background)
         image.fill(Background);
         QPainter painter(&image);
         painter.setFont(DigitFont);
-        painter.setPen(QColor(255, 0, 0));
+        painter.setPen(QColor(ExpectedWindow::DigitColor));
         painter.drawText(0, metrics.ascent(), QString::number(d));
         painter.end();
         Images.at(std::size_t(d)) = image.convertToFormat(QImage::Format_RGB32);

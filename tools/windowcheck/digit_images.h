@@ -6,8 +6,8 @@
 #include <QSize>
 #include <array>
 
-// The counter's digits as the window must show them: red Arial with a 40 px character height,
-// each on a cell of the window's background. Reads a digit back from the pixels of a cell.
+// The counter's digits as the window must show them (ExpectedWindow: red Arial with a 40 px
+// character height), each on a cell of the window's background. Reads a digit back from the pixels of a cell.
 class DigitImages
 {
 public:
