@@ -43,8 +43,9 @@ if [ "$profile" = linux ] || [ "$profile" = windows ] || [ "$profile" = all ]; t
     # its client library) and what one says (Orca, speaking into a silent sound server).
     x11-utils dbus-daemon at-spi2-core libatspi2.0-dev
     orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng pulseaudio
-    # Static checks, benchmarks, installation checks, the Debian package's checks.
-    clang-tidy libbenchmark-dev desktop-file-utils appstream lintian
+    # Static checks, benchmarks, installation checks, the Debian package's checks (its
+    # hardening: hardening-check from devscripts, blhc).
+    clang-tidy libbenchmark-dev desktop-file-utils appstream lintian devscripts blhc
   )
 fi
 if [ "$profile" = all ]; then

@@ -30,28 +30,45 @@ mapfile -t windows_artifacts < <(cat build-windows/artifacts.txt)
 mapfile -t deb_artifacts < <(cat build-deb/artifacts.txt)
 ./scripts/build.sh -DZIRBOLAT_WERROR=ON "${deb_artifacts[@]/#/-D}"
 wait "$roots" || { cat "$roots_log"; exit 1; }
+# What the tests of a build could not show on their platform, each with its reason: CTest
+# prints only the output of failing tests.
+report_gaps() { # BUILD
+    echo "Skipped or expected to fail in $1:"
+    grep -hE '^(SKIP|XFAIL) ' "$1/Testing/Temporary/LastTest.log" | sed 's/^/    /' || echo "    nothing"
+}
+./scripts/required-tests.sh all build
 ctest --test-dir build --output-on-failure
+report_gaps build
 
 # In a root: builds into build-<suite> with that release's compiler and Qt, and runs the tests
 # named by the ctest options given (all of them without any), against the Debian package (its
 # lintian) and, in a root of the release that builds it, against the Windows release.
-test_in_root() { # SUITE PROFILE [CTEST OPTION...]
-    local suite=$1 profile=$2 artifacts=("${deb_artifacts[@]/#/-D}")
-    shift 2
+# REQUIRED names the tests that must be there (scripts/required-tests.sh).
+test_in_root() { # SUITE PROFILE REQUIRED [CTEST OPTION...]
+    local suite=$1 profile=$2 required=$3 artifacts=("${deb_artifacts[@]/#/-D}")
+    shift 3
     [ "$suite" != "$windows_suite" ] || artifacts+=("${windows_artifacts[@]/#/-D}")
-    ./scripts/in-root.sh "$suite" "$profile" bash -c 'build=build-$0 options=()
+    ./scripts/in-root.sh "$suite" "$profile" bash -c 'build=build-$0 required=$1 options=()
+        shift
         while [ "$1" != -- ]; do options+=("$1"); shift; done
         shift
         cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIRBOLAT_WERROR=ON \
             "${options[@]}" >/dev/null
         cmake --build "$build"
-        ctest --test-dir "$build" --output-on-failure "$@"' "$suite" "${artifacts[@]}" -- "$@"
+        ./scripts/required-tests.sh "$required" "$build"
+        ctest --test-dir "$build" --output-on-failure "$@"' "$suite" "$required" "${artifacts[@]}" \
+        -- "$@"
 }
-test_in_root "$other" "$other_profile"
-[ "$other" = "$windows_suite" ] || test_in_root "$windows_suite" windows -L windows
+test_in_root "$other" "$other_profile" "$other_profile"
+report_gaps "build-$other"
+if [ "$other" != "$windows_suite" ]; then
+    test_in_root "$windows_suite" windows windows-release -L windows
+    report_gaps "build-$windows_suite"
+fi
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIRBOLAT_SANITIZE=ON \
     -DZIRBOLAT_WERROR=ON >/dev/null
 cmake --build build-sanitize --target counter_run_test main_window_test closing_test error_box_test \
     digit_reading_test counter_watch_test
 ctest --test-dir build-sanitize -L headless --output-on-failure
+report_gaps build-sanitize

@@ -183,6 +183,12 @@ private slots:
         QTest::newRow("the first two states never shown") << Watch(late, end) << false << "00"
                                                           << "02"
                                                           << "99" << States("00 01") << false;
+        // The run's first wait shows the background; a run that begins with 0 1 skipped 0 0.
+        Screen fromOne = Run(1, 99);
+        fromOne.insert(fromOne.begin(), { QStringLiteral("  "), 101 });
+        QTest::newRow("a run that skipped its first state") << Watch(fromOne, end) << false << "00"
+                                                            << "01"
+                                                            << "99" << States("00") << false;
         QTest::newRow("the first two states, with no first state given")
             << Watch(late, end) << false << ""
             << "02"

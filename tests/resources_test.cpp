@@ -82,9 +82,10 @@ private slots:
         }
     }
 
-    // Run only where the MinGW resource compiler is found.
     void theResourceScriptCompilesWithIconManifestAndVersion()
     {
+        if (QByteArray(WINDRES).isEmpty())
+            QSKIP(WINDRES_MISSING);
         QTemporaryDir output;
         QProcess windres;
         windres.start(QStringLiteral(WINDRES),

@@ -9,10 +9,10 @@ setup=$(realpath "$1") archive=$(realpath "$2") version=$3
 newer=${version%.*}.$((${version##*.} + 1))
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-release=$work/release
-mkdir "$release" && unzip -q "$archive" -d "$release"
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+release=$work/release
+mkdir "$release" && unzip -q "$archive" -d "$release"
 unset DISPLAY WAYLAND_DISPLAY
 fail() { echo "FAIL: $*"; exit 1; }
 

@@ -67,9 +67,12 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
               watch.MissedReads << around.join(QLatin1String(", "));
           };
     if (!watch.Seen.isEmpty()) {
-        // From may have been on screen for most of its time before the watch began.
-        if (!From.isEmpty())
-            judge(From.toInt(), watch.Seen.first().toInt() - 1, -StateMs, 0, spans.front().first);
+        // From may have been on screen for most of its time before the watch began; a watch
+        // from 0 0 begins with the run, whose first wait shows the background from then on.
+        if (!From.isEmpty()) {
+            const qint64 since = From == QLatin1String("00") ? 0 : -StateMs;
+            judge(From.toInt(), watch.Seen.first().toInt() - 1, since, 0, spans.front().first);
+        }
         for (std::size_t k = 1; k < spans.size(); ++k) {
             judge(watch.Seen[qsizetype(k) - 1].toInt() + 1, watch.Seen[qsizetype(k)].toInt() - 1,
                   reads[spans[k - 1].first].At, spans[k - 1].second, spans[k].first);

@@ -46,7 +46,7 @@ struct CounterWatch
 // the watcher could not read twice in 75 ms around it, or the desktop stalled: the state before it
 // then stayed on screen for its time too. From, when given, is the first state the run could show
 // once the watch began; the states before the first one seen are judged from it, else not at
-// all. A program that ends may take its 9 9 away at once.
+// all. A watch from 0 0 begins as the run does, with the background shown for its first wait. A program that ends may take its 9 9 away at once.
 CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 EndMs, bool Ended,
                                const QString &From = {});
 
