@@ -4,6 +4,8 @@
 #
 #     scripts/install-deps.sh run    building the program and running it (or its headless demo)
 #     scripts/install-deps.sh roots  making Debian roots (scripts/make-root.sh), and nothing else
+#     scripts/install-deps.sh autopkgtest  running the Debian package's autopkgtests, and nothing
+#                                    else (a root's own, as Debian's CI has it)
 #     scripts/install-deps.sh linux  the tests on this release: headless, on X11, what a screen
 #                                    reader reads, the static and packaging checks
 #     scripts/install-deps.sh windows  the linux profile, and the Windows release's cross build
@@ -16,13 +18,13 @@
 set -euo pipefail
 
 profile=${1:-all}
-case "$profile" in run | roots | linux | windows | all) ;;
-  *) echo "usage: $0 [run|roots|linux|windows|all]" >&2; exit 2 ;;
+case "$profile" in run | roots | autopkgtest | linux | windows | all) ;;
+  *) echo "usage: $0 [run|roots|autopkgtest|linux|windows|all]" >&2; exit 2 ;;
 esac
 . /etc/os-release
 
 packages=()
-if [ "$profile" != roots ]; then
+if [ "$profile" != roots ] && [ "$profile" != autopkgtest ]; then
   packages+=(
     # The program, and the Wayland platform plugin for Wayland sessions.
     build-essential cmake ninja-build
@@ -44,8 +46,10 @@ if [ "$profile" = linux ] || [ "$profile" = windows ] || [ "$profile" = all ]; t
     x11-utils dbus-daemon at-spi2-core libatspi2.0-dev
     orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng pulseaudio
     # Static checks, benchmarks, installation checks, the Debian package's checks (its
-    # hardening: hardening-check from devscripts, blhc).
+    # hardening: hardening-check from devscripts, blhc; what differs between two builds:
+    # diffoscope).
     clang-tidy libbenchmark-dev desktop-file-utils appstream lintian devscripts blhc
+    diffoscope-minimal
   )
 fi
 if [ "$profile" = all ]; then
@@ -55,6 +59,9 @@ fi
 if [ "$profile" = all ] || [ "$profile" = roots ]; then
   # The Debian roots to build, test and install the package in.
   packages+=(mmdebstrap)
+fi
+if [ "$profile" = autopkgtest ]; then
+  packages+=(autopkgtest)
 fi
 if [ "$profile" = windows ]; then
   packages+=(

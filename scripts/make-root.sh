@@ -2,9 +2,11 @@
 # make-root.sh SUITE [PROFILE]: makes a minimal Debian root of SUITE (bookworm or trixie) from this
 # system's own apt sources, with the suite changed, as a tarball in a cache outside the work tree.
 # Without a profile it holds apt and nothing else: the machine a user installs the Debian package
-# on. With one, scripts/install-deps.sh PROFILE has also run inside it: a machine to build and test
-# on. Makes it only when the cache is missing (about one to five minutes); prints the tarball's
-# path on its last line. Needs root.
+# on. With the profile "build" it holds build-essential and the Build-Depends of debian/control,
+# and nothing else: where Debian's build daemons build a package. With another profile,
+# scripts/install-deps.sh PROFILE has also run inside it: a machine to build and test on. Makes it
+# only when the cache is missing (about one to five minutes); prints the tarball's path on its
+# last line. Needs root.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 suite=$1 profile=${2:-}
@@ -15,8 +17,16 @@ host_sources=/etc/apt/sources.list.d/debian.sources
 host_suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 sources=$(sed "s/\b$host_suite\b/$suite/g" "$host_sources")
 # The tarball is named by its sources and, for a profile, by the script that lists its packages.
-tag=$({ echo "$sources"; [ -z "$profile" ] || { echo "$profile"; cat "$here/scripts/install-deps.sh"; }; } \
-  | sha256sum | cut -c1-12)
+# The tarball is named by its sources and by what lists its packages: the profile's script, or
+# the package's build dependencies.
+tag=$({
+  echo "$sources"
+  case "$profile" in
+    "") ;;
+    build) echo build; cat "$here/debian/control" ;;
+    *) echo "$profile"; cat "$here/scripts/install-deps.sh" ;;
+  esac
+} | sha256sum | cut -c1-12)
 cache="${ZIRBOLAT_CACHE:-/var/cache/zirbolat}"
 tarball="$cache/$suite-${profile:-apt}-$tag.tar"
 
@@ -27,7 +37,13 @@ if [ ! -f "$tarball" ]; then
   "$here/scripts/install-deps.sh" roots >&2
   echo "Making a Debian $suite root${profile:+ for \"$profile\"} into $tarball." >&2
   hooks=()
-  if [ -n "$profile" ]; then
+  if [ "$profile" = build ]; then
+    hooks=(--customize-hook='mkdir -p "$1/tmp/source/debian"'
+      --customize-hook="copy-in $here/debian/control /tmp/source/debian"
+      --customize-hook='chroot "$1" apt-get install -y -qq --no-install-recommends build-essential'
+      --customize-hook='chroot "$1" apt-get build-dep -y -qq /tmp/source'
+      --customize-hook='rm -rf "$1/tmp/source"; chroot "$1" apt-get clean')
+  elif [ -n "$profile" ]; then
     hooks=(--customize-hook="copy-in $here/scripts/install-deps.sh /tmp"
       --customize-hook="chroot \"\$1\" /tmp/install-deps.sh $profile"
       --customize-hook='rm -f "$1/tmp/install-deps.sh"; chroot "$1" apt-get clean')

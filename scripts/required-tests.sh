@@ -18,7 +18,8 @@ windows_release="windows_executable_test real_window_test_wine real_window_test_
   ui_automation_test windows_setup_test"
 case "$set_name" in
   all) required="$linux real_window_test_wayland accessibility_test_wayland
-         deb_install_test_bookworm deb_install_test_trixie" ;;
+         deb_autopkgtest_bookworm deb_autopkgtest_trixie deb_install_test_bookworm
+         deb_install_test_trixie deb_reproducible_test root_mounts_test" ;;
   linux) required=$linux ;;
   windows) required="$linux resource_script_test $windows_release" ;;
   windows-release) required=$windows_release ;;

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Zirbolat for Linux and its Debian package, and runs every test:
-# the headless ones on Qt's offscreen platform, the real-window ones in a private X server and in a
-# headless Wayland compositor (no display needed; what a screen reader reads and says among them),
-# against the Debian package installed into bare Debian 12 and 13 roots, the static and packaging
-# checks (lintian of both releases among them); then builds and tests again with the other Debian
-# release (Debian 13 on Debian 12, and the other way round) in a Debian root made for it once: the
+# Installs what is missing, builds Zirbolat for Linux and its Debian source and binary packages
+# (in a clean Debian 12 root), and runs every test: the headless ones on Qt's offscreen platform,
+# the real-window ones in a private X server and in a headless Wayland compositor (no display
+# needed; what a screen reader reads and says among them), the package's autopkgtests in fresh
+# Debian 12 and 13 roots and a second build of it that must give the same bytes, the static and
+# packaging checks (lintian of both releases among them); then builds and tests again with the
+# other Debian release (Debian 13 on Debian 12, and the other way round) in a Debian root made for
+# it once: the
 # headless, X11 real-window, screen-reader, static and packaging checks. The Windows release is
 # built (cross-building Qt for Windows first when its cache is missing: about half an hour, once)
 # and tested under Wine in a root of the release that builds it: the real-window checks against
@@ -22,7 +24,8 @@ other_profile=linux
 roots_log=$(mktemp)
 trap 'rm -f "$roots_log"' EXIT
 (./scripts/make-root.sh "$other" "$other_profile" && ./scripts/make-root.sh bookworm \
-    && ./scripts/make-root.sh trixie) >"$roots_log" 2>&1 &
+    && ./scripts/make-root.sh trixie && ./scripts/make-root.sh bookworm autopkgtest \
+    && ./scripts/make-root.sh trixie autopkgtest) >"$roots_log" 2>&1 &
 roots=$!
 ./scripts/build-windows.sh >/dev/null
 mapfile -t windows_artifacts < <(cat build-windows/artifacts.txt)

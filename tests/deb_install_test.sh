@@ -1,23 +1,19 @@
 #!/usr/bin/env bash
-# deb_install_test.sh SUITE PACKAGE REAL_WINDOW_TEST ROW...: installs the Debian package with apt
-# into a bare Debian root of SUITE (bookworm or trixie: apt only, made once by
-# scripts/make-root.sh), checks that apt brought what the program needs and nothing of the build,
-# runs the real-window checks' rows given against the installed program on the tests' X server,
-# then purges the package and checks that none of its files is left. apt's downloaded archives
-# are kept in a cache outside the work tree between runs. Needs root.
+# deb_install_test.sh SUITE PACKAGE: installs the Debian package with apt into a bare Debian root
+# of SUITE (bookworm or trixie: apt only, made once by scripts/make-root.sh), checks that apt
+# brought what the program needs and nothing of the build, then purges the package and checks
+# that none of its files is left. (Its autopkgtests run the program there.) apt's downloaded
+# archives are kept in a cache outside the work tree between runs. Needs root.
 set -euo pipefail
+. "$(dirname "$0")/../scripts/debian-root.sh"
 here=$(cd "$(dirname "$0")/.." && pwd)
-suite=$1 package=$(realpath "$2") real_window_test=$(realpath "$3")
-shift 3
-[ "$(id -u)" -eq 0 ] || { echo "needs root for chroot and mounts"; exit 77; }
+suite=$1 package=$(realpath "$2")
 tarball=$("$here/scripts/make-root.sh" "$suite" | tail -1)
 archives="${ZIRBOLAT_CACHE:-/var/cache/zirbolat}/apt-archives-$suite"
 mkdir -p "$archives/partial"
 
-. "$here/scripts/debian-root.sh"
 open_root "$tarball"
 bind_into "$archives" /var/cache/apt/archives
-bind_into /tmp/.X11-unix
 cp "$package" "$root/tmp/"
 # Runs a command in the root; what it says goes to a log, shown if it fails.
 in_root() {
@@ -38,8 +34,6 @@ if [ -n "$build" ]; then
 fi
 [ -x "$root/usr/bin/zirbolat" ] || { echo "no /usr/bin/zirbolat"; exit 1; }
 echo "Qt on $suite: $(in_root dpkg-query -W -f '${Version}' libqt6widgets6)"
-
-ZIRBOLAT_INSTALLED_ROOT="$root" "$real_window_test" "$@"
 
 files=$(dpkg-deb --fsys-tarfile "$package" | tar -t | grep -v '/$' | sed 's|^\./|/|')
 in_root apt-get purge -y -qq zirbolat >/dev/null

@@ -8,8 +8,6 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 expected="bin/zirbolat
 share/applications/zirbolat.desktop
-share/doc/zirbolat/changelog.gz
-share/doc/zirbolat/copyright
 share/man/man1/zirbolat.1.gz
 share/metainfo/org.zirbolat.zirbolat.metainfo.xml"
 for size in 16 32 48 64 128 256; do

@@ -27,9 +27,9 @@ RealWindowFixture::RealWindowFixture(Needs What)
         return;
     }
 
-    const QString root = qEnvironmentVariable("ZIRBOLAT_INSTALLED_ROOT");
-    if (!root.isEmpty())
-        Start = { QStringLiteral("chroot"), { root, QStringLiteral("/usr/bin/zirbolat") }, {} };
+    const QString program = qEnvironmentVariable("ZIRBOLAT_PROGRAM");
+    if (!program.isEmpty())
+        Start = { program, {}, {} };
     if (!windows)
         return;
     Prefix = std::make_unique<WinePrefix>(*X);

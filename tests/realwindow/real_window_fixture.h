@@ -15,7 +15,7 @@
 //
 //     ZIRBOLAT_DESKTOP=wayland      a headless Wayland compositor; else a private X server with a
 //                                   window manager
-//     ZIRBOLAT_INSTALLED_ROOT=DIR   the program that a Debian package installed into DIR
+//     ZIRBOLAT_PROGRAM=PATH         the program at PATH, such as one the Debian package installed
 //     ZIRBOLAT_WINDOWS_ARCHIVE=ZIP  the Windows release unpacked from its zip, under Wine
 //     ZIRBOLAT_WINDOWS_SETUP=MSI    the Windows release as its setup installed it, under Wine
 //

@@ -3,7 +3,8 @@
 // run in a headless Wayland compositor instead; with ZIRBOLAT_WINDOWS_ARCHIVE set, against the
 // Windows release, unpacked into an empty folder and started under Wine; with
 // ZIRBOLAT_WINDOWS_SETUP set, against what the Windows setup installed under Wine; with
-// ZIRBOLAT_INSTALLED_ROOT set, against the program a Debian package installed into that root.
+// ZIRBOLAT_PROGRAM set, against that program, such as the one the Debian package installed (its
+// autopkgtests). The fixture (real_window_fixture.h) makes these choices.
 
 #include "expected_window.h"
 #include "real_window_fixture.h"

@@ -166,7 +166,7 @@ bool RunningProgram::WaitUntilShown(const QString &State, int TimeoutMs) const
     return WhileRunning([&] { return Shown() == State; }, TimeoutMs);
 }
 
-CounterWatch RunningProgram::WatchUntilNineNine(int TimeoutMs, const QString &From)
+CounterWatch RunningProgram::WatchUntilNineNine(int TimeoutMs, const QString &From) const
 {
     QElapsedTimer clock;
     clock.start();

@@ -56,7 +56,7 @@ public:
     // Watches the cells until they show 9 9, the program ends or TimeoutMs pass, and judges what
     // it read (JudgeCounterWatch), with whether the program had ended by then. From, when given, is
     // the first state the run may show from now on.
-    CounterWatch WatchUntilNineNine(int TimeoutMs, const QString &From = {});
+    CounterWatch WatchUntilNineNine(int TimeoutMs, const QString &From = {}) const;
 
     // True once the program has ended by itself, with status 0, within TimeoutMs.
     bool EndedWithZero(int TimeoutMs);

@@ -1,0 +1,36 @@
+# The release, read from the Debian source package where each fact stands once: the version and
+# date from the changelog's top entry, who makes it and where it lives from the control file.
+# Sets ZIRBOLAT_VERSION, ZIRBOLAT_RELEASE_DATE (YYYY-MM-DD), ZIRBOLAT_CONTACT ("Name <mail>"),
+# ZIRBOLAT_VENDOR (the name alone) and ZIRBOLAT_HOMEPAGE.
+set(debian ${CMAKE_CURRENT_LIST_DIR}/../debian)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${debian}/changelog ${debian}/control)
+
+file(STRINGS ${debian}/changelog top LIMIT_COUNT 1)
+if(NOT top MATCHES "^zirbolat \\(([0-9]+\\.[0-9]+\\.[0-9]+)\\) ")
+    message(FATAL_ERROR "debian/changelog: no version in its first line: ${top}")
+endif()
+set(ZIRBOLAT_VERSION ${CMAKE_MATCH_1})
+file(STRINGS ${debian}/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT trailer MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    message(FATAL_ERROR "debian/changelog: no date in its first entry: ${trailer}")
+endif()
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_2} month)
+math(EXPR month "${month} + 1" OUTPUT_FORMAT DECIMAL)
+string(LENGTH "${month}" digits)
+string(LENGTH "${CMAKE_MATCH_1}" day_digits)
+set(day ${CMAKE_MATCH_1})
+if(digits EQUAL 1)
+    set(month 0${month})
+endif()
+if(day_digits EQUAL 1)
+    set(day 0${day})
+endif()
+set(ZIRBOLAT_RELEASE_DATE ${CMAKE_MATCH_3}-${month}-${day})
+
+file(STRINGS ${debian}/control maintainer REGEX "^Maintainer: " LIMIT_COUNT 1)
+string(REGEX REPLACE "^Maintainer: " "" ZIRBOLAT_CONTACT "${maintainer}")
+string(REGEX REPLACE " <.*" "" ZIRBOLAT_VENDOR "${ZIRBOLAT_CONTACT}")
+file(STRINGS ${debian}/control homepage REGEX "^Homepage: " LIMIT_COUNT 1)
+string(REGEX REPLACE "^Homepage: " "" ZIRBOLAT_HOMEPAGE "${homepage}")
