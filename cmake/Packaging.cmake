@@ -4,19 +4,25 @@
 if(WIN32)
     # The release folder as `cmake --install --strip` fills it, and from it the portable zip
     # (zirbolat-<version>-win64.zip) and, with wixl, the setup (zirbolat-<version>-win64.msi):
-    # both hold the very same files.
+    # both hold the very same files. The same sources give the same bytes: the strip tool writes
+    # the release's time into each executable (SOURCE_DATE_EPOCH) and the archives hold no time of
+    # the build.
     include(${CMAKE_CURRENT_LIST_DIR}/WindowsRuntime.cmake)
+    find_program(ZIP zip REQUIRED)
     set(release ${CMAKE_BINARY_DIR}/release)
     set(release_name zirbolat-${PROJECT_VERSION}-win64)
     set(release_commands
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${release} ${CMAKE_BINARY_DIR}/${release_name}.zip
-        COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${release} --strip
-        COMMAND ${CMAKE_COMMAND} -E chdir ${release}
-                ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/${release_name}.zip --format=zip .)
+        COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${ZIRBOLAT_SOURCE_DATE_EPOCH}
+                ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${release} --strip
+        COMMAND ${CMAKE_COMMAND} -DRELEASE=${release} -DOUTPUT=${CMAKE_BINARY_DIR}/${release_name}.zip
+                -DEPOCH=${ZIRBOLAT_SOURCE_DATE_EPOCH} -DZIP=${ZIP}
+                -P ${CMAKE_CURRENT_LIST_DIR}/MakeZip.cmake)
     find_program(WIXL wixl)
     if(WIXL)
         list(APPEND release_commands COMMAND ${PROJECT_SOURCE_DIR}/packaging/windows/make-msi.sh
-             ${release} ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/${release_name}.msi)
+             ${release} ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/${release_name}.msi
+             "${ZIRBOLAT_VENDOR}" ${ZIRBOLAT_SOURCE_DATE_EPOCH})
     endif()
     add_custom_target(windows_release ${release_commands} DEPENDS zirbolat VERBATIM)
     add_feature_info(windows_setup WIXL "the Windows setup (wixl)")

@@ -1,6 +1,7 @@
 # The release, read from the Debian source package where each fact stands once: the version and
 # date from the changelog's top entry, who makes it and where it lives from the control file.
-# Sets ZIRBOLAT_VERSION, ZIRBOLAT_RELEASE_DATE (YYYY-MM-DD), ZIRBOLAT_CONTACT ("Name <mail>"),
+# Sets ZIRBOLAT_VERSION, ZIRBOLAT_RELEASE_DATE (YYYY-MM-DD), ZIRBOLAT_SOURCE_DATE_EPOCH (the
+# changelog's moment in seconds since 1970), ZIRBOLAT_CONTACT ("Name <mail>"),
 # ZIRBOLAT_VENDOR (the name alone) and ZIRBOLAT_HOMEPAGE.
 set(debian ${CMAKE_CURRENT_LIST_DIR}/../debian)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -28,6 +29,10 @@ if(day_digits EQUAL 1)
     set(day 0${day})
 endif()
 set(ZIRBOLAT_RELEASE_DATE ${CMAKE_MATCH_3}-${month}-${day})
+# The moment itself, as SOURCE_DATE_EPOCH gives it: every time in an archive of the release. (The
+# release is built on Debian, where the script that the build scripts use reads it.)
+execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/source-date-epoch.sh
+    OUTPUT_VARIABLE ZIRBOLAT_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE)
 
 file(STRINGS ${debian}/control maintainer REGEX "^Maintainer: " LIMIT_COUNT 1)
 string(REGEX REPLACE "^Maintainer: " "" ZIRBOLAT_CONTACT "${maintainer}")

@@ -20,7 +20,7 @@ tarball=$(./scripts/make-root.sh bookworm build | tail -1)
 
 name=$(sed -n '1s/ .*//p' debian/changelog)
 version=$(sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p' debian/changelog)
-epoch=$(date -d "$(sed -n 's/^ -- .*>  //p' debian/changelog | head -1)" +%s)
+epoch=$(./scripts/source-date-epoch.sh)
 rm -rf "$output"
 mkdir -p "$output"
 

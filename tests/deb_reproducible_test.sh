@@ -27,9 +27,10 @@ for file in "$first"/*.dsc "$first"/*.tar.* "$first"/*.deb; do
     status=1
   fi
 done
-# The source package unpacks, its checksums verified, into the tracked files.
+# The source package unpacks, its checksums verified, into the tracked files (but for the
+# version control files that dpkg-source leaves out).
 dpkg-source -x "$1" "$work/checked" >/dev/null 2>&1 || { echo "dpkg-source -x failed"; status=1; }
-diff -r "$work/elsewhere" "$work/checked" --exclude=.git >/dev/null \
+diff -rq "$work/elsewhere" "$work/checked" --exclude=.git --exclude=.gitignore \
   && echo "dpkg-source -x gives the tracked files" \
   || { echo "dpkg-source -x gives other files than the tracked ones"; status=1; }
 exit $status

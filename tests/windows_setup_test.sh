@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# windows_setup_test.sh SETUP ARCHIVE VERSION: in a fresh Wine prefix, the Windows setup installs silently
+# windows_setup_test.sh SETUP ARCHIVE VERSION PUBLISHER: in a fresh Wine prefix, the Windows setup installs silently
 # into Program Files\Zirbolat every file of the release (the portable zip's), a Start-menu shortcut to the
 # installed program and one uninstall entry with name, version, publisher and icon; a setup of a
 # higher version, made from the same release, replaces it and leaves one entry; a silent
 # uninstall leaves no file, shortcut or registry key of it.
 set -euo pipefail
-setup=$(realpath "$1") archive=$(realpath "$2") version=$3
+setup=$(realpath "$1") archive=$(realpath "$2") version=$3 publisher=$4
 newer=${version%.*}.$((${version##*.} + 1))
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -37,13 +37,14 @@ check_installed() { # VERSION
   mapfile -t keys < <(entries)
   [ "${#keys[@]}" -eq 1 ] || fail "${#keys[@]} uninstall entries for Zirbolat"
   [ "$(value "${keys[0]}" DisplayVersion)" = "$1" ] || fail "the entry's version is not $1"
-  [ "$(value "${keys[0]}" Publisher)" = "The Zirbolat developers" ] || fail "the entry names no publisher"
+  [ "$(value "${keys[0]}" Publisher)" = "$publisher" ] || fail "the entry names no publisher"
   [[ "$(value "${keys[0]}" DisplayIcon)" == *zirbolat.exe* ]] || fail "the entry has no icon"
   echo "$1 installed: $(cd "$installed" && find . -type f | wc -l) files, shortcut, one uninstall entry"
 }
 
 check_installed "$version" "$setup"
-"$here/../packaging/windows/make-msi.sh" "$release" "$newer" "$work/newer.msi" 2>/dev/null
+"$here/../packaging/windows/make-msi.sh" "$release" "$newer" "$work/newer.msi" "$publisher" \
+  "$("$here/../scripts/source-date-epoch.sh")" 2>/dev/null
 check_installed "$newer" "$work/newer.msi"
 
 wine msiexec /x "$work/newer.msi" /qn || fail "the uninstall ended with $?"
