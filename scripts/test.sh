@@ -51,7 +51,8 @@ test_in_root() { # SUITE PROFILE REQUIRED [CTEST OPTION...]
     local suite=$1 profile=$2 required=$3 artifacts=("${deb_artifacts[@]/#/-D}")
     shift 3
     [ "$suite" != "$windows_suite" ] || artifacts+=("${windows_artifacts[@]/#/-D}")
-    ./scripts/in-root.sh "$suite" "$profile" bash -c 'build=build-$0 required=$1 options=()
+    ./scripts/in-root.sh "$suite" "$profile" bash -c 'set -e
+        build=build-$0 required=$1 options=()
         shift
         while [ "$1" != -- ]; do options+=("$1"); shift; done
         shift
