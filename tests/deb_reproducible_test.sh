@@ -17,16 +17,7 @@ mkdir "$work/elsewhere"
 (cd "$work/elsewhere" && umask 0002 && TZ=Pacific/Kiritimati LC_ALL=C \
   ZIRBOLAT_DEB_BUILD_PATH=/srv/another/build/path ./scripts/build-deb.sh "$work/second" >/dev/null)
 status=0
-for file in "$first"/*.dsc "$first"/*.tar.* "$first"/*.deb; do
-  second="$work/second/$(basename "$file")"
-  if cmp -s "$file" "$second"; then
-    echo "same: $(basename "$file") $(sha256sum <"$file" | cut -c1-64)"
-  else
-    echo "DIFFERENT: $(basename "$file")"
-    diffoscope --text - "$file" "$second" | head -200 || true
-    status=1
-  fi
-done
+"$here/tests/same_bytes.sh" "$work/second" "$first"/*.dsc "$first"/*.tar.* "$first"/*.deb || status=1
 # The source package unpacks, its checksums verified, into the tracked files (but for the
 # version control files that dpkg-source leaves out).
 dpkg-source -x "$1" "$work/checked" >/dev/null 2>&1 || { echo "dpkg-source -x failed"; status=1; }

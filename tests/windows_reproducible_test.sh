@@ -22,15 +22,4 @@ tar -C "$here" --exclude=./.git --exclude='./build*' --exclude=./demo -cf - . \
   cmake --build "$work/build" >/dev/null
   cmake --build "$work/build" --target windows_release >/dev/null
 )
-status=0
-for file in "$zip" "$setup"; do
-  second="$work/build/$(basename "$file")"
-  if cmp -s "$file" "$second"; then
-    echo "same: $(basename "$file") $(sha256sum <"$file" | cut -c1-64)"
-  else
-    echo "DIFFERENT: $(basename "$file")"
-    diffoscope --text - "$file" "$second" | head -150 || true
-    status=1
-  fi
-done
-exit $status
+"$here/tests/same_bytes.sh" "$work/build" "$zip" "$setup"
