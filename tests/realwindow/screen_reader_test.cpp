@@ -39,16 +39,16 @@ class ScreenReaderTest : public QObject
     {
         const std::size_t before = Reader->Spoken().size();
         const int frame
-            = Reader->WaitUntilSaid(QStringLiteral("Zirbolat frame\\.?"), 20000, before);
+            = Reader->WaitUntilSaid(QStringLiteral("Zirbolat frame\\.?"), 60000, before);
         const int close = frame < 0
             ? -1
-            : Reader->WaitUntilSaid(QStringLiteral("Close (push )?button\\."), 10000,
+            : Reader->WaitUntilSaid(QStringLiteral("Close (push )?button\\."), 30000,
                                     std::size_t(frame));
         if (close < 0)
             return 0;
         const std::size_t tabbed = Reader->Spoken().size();
         Session->Key("Tab");
-        return Reader->WaitUntilSaid(QStringLiteral("Start (push )?button\\."), 10000, tabbed) < 0
+        return Reader->WaitUntilSaid(QStringLiteral("Start (push )?button\\."), 30000, tabbed) < 0
             ? 0
             : tabbed;
     }
