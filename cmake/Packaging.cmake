@@ -4,9 +4,10 @@
 if(WIN32)
     # The release folder as `cmake --install --strip` fills it, and from it the portable zip
     # (zirbolat-<version>-win64.zip) and, with wixl, the setup (zirbolat-<version>-win64.msi):
-    # both hold the very same files. The same sources give the same bytes: the strip tool writes
-    # the release's time into each executable (SOURCE_DATE_EPOCH) and the archives hold no time of
-    # the build.
+    # both hold the very same files; beside them the source of all they hold
+    # (zirbolat-<version>-win64-sources.tar). The same sources give the same bytes: the strip
+    # tool writes the release's time into each executable (SOURCE_DATE_EPOCH) and the archives
+    # hold no time of the build.
     include(${CMAKE_CURRENT_LIST_DIR}/WindowsRuntime.cmake)
     find_program(ZIP zip REQUIRED)
     set(release ${CMAKE_BINARY_DIR}/release)
@@ -18,6 +19,9 @@ if(WIN32)
         COMMAND ${CMAKE_COMMAND} -DRELEASE=${release} -DOUTPUT=${CMAKE_BINARY_DIR}/${release_name}.zip
                 -DEPOCH=${ZIRBOLAT_SOURCE_DATE_EPOCH} -DZIP=${ZIP}
                 -P ${CMAKE_CURRENT_LIST_DIR}/MakeZip.cmake)
+    # The corresponding source, beside the zip and the setup.
+    list(APPEND release_commands COMMAND ${PROJECT_SOURCE_DIR}/packaging/windows/make-sources.sh
+         ${CMAKE_BINARY_DIR}/${release_name}-sources.tar ${QT6_INSTALL_PREFIX})
     find_program(WIXL wixl)
     if(WIXL)
         list(APPEND release_commands COMMAND ${PROJECT_SOURCE_DIR}/packaging/windows/make-msi.sh
@@ -27,6 +31,7 @@ if(WIN32)
     add_custom_target(windows_release ${release_commands} DEPENDS zirbolat VERBATIM)
     add_feature_info(windows_setup WIXL "the Windows setup (wixl)")
     set(artifacts "ZIRBOLAT_WINDOWS_ARCHIVE=${CMAKE_BINARY_DIR}/${release_name}.zip\n")
+    string(APPEND artifacts "ZIRBOLAT_WINDOWS_SOURCES=${CMAKE_BINARY_DIR}/${release_name}-sources.tar\n")
     if(WIXL)
         string(APPEND artifacts "ZIRBOLAT_WINDOWS_SETUP=${CMAKE_BINARY_DIR}/${release_name}.msi\n")
     endif()

@@ -15,22 +15,34 @@ install(FILES ${qt_plugins}/platforms/qwindows.dll DESTINATION platforms)
 install(FILES ${qt_plugins}/styles/${style_library} DESTINATION styles)
 # The installed copies, not the originals, lose their debug sections (the program itself with
 # `cmake --install --strip`).
-set(binaries Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll
+set(qt_binaries Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll
     styles/${style_library})
+set(binaries ${qt_binaries})
 
-# The licences: the program's own, and Qt's LGPL 3 (a supplement to the GPL 3) with where the
-# source of these Qt libraries is. The Qt built by scripts/build-qt-windows.sh names its source.
+# The licences: the program's own; Qt's LGPL 3 (a supplement to the GPL 3) with where the source
+# of these Qt libraries is; and the notice of every third-party component that Qt's build put
+# into them, made from its attribution files and bill of materials. The Qt that
+# scripts/build-qt-windows.sh builds keeps all three beside it.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 install(FILES /usr/share/common-licenses/LGPL-3 DESTINATION licenses RENAME LGPL-3.txt)
 install(FILES /usr/share/common-licenses/GPL-3 DESTINATION licenses RENAME GPL-3.txt)
-set(qt_source_file ${QT6_INSTALL_PREFIX}/SOURCE.txt)
-if(EXISTS ${qt_source_file})
-    file(READ ${qt_source_file} QT_SOURCE)
-else()
-    set(QT_SOURCE "Qt ${Qt6_VERSION} as published by the Qt Project: https://download.qt.io/archive/qt/")
+file(GLOB qt_sbom ${QT6_INSTALL_PREFIX}/sbom/*.spdx)
+set(qt_attributions ${QT6_INSTALL_PREFIX}/attributions)
+if(NOT EXISTS ${QT6_INSTALL_PREFIX}/SOURCE.txt OR NOT EXISTS ${qt_attributions} OR NOT qt_sbom)
+    message(FATAL_ERROR "${QT6_INSTALL_PREFIX}: no SOURCE.txt, attributions or sbom; the "
+                        "release bundles the Qt that scripts/build-qt-windows.sh builds")
 endif()
+file(READ ${QT6_INSTALL_PREFIX}/SOURCE.txt QT_SOURCE)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/Qt.txt.in licenses/Qt.txt @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/licenses/Qt.txt DESTINATION licenses)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(qt_notices ${PROJECT_SOURCE_DIR}/packaging/windows/qt-notices.py)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${qt_notices})
+file(REMOVE_RECURSE ${CMAKE_CURRENT_BINARY_DIR}/licenses/qt)
+execute_process(COMMAND ${Python3_EXECUTABLE} ${qt_notices} ${qt_sbom} ${qt_attributions}
+                        ${CMAKE_CURRENT_BINARY_DIR}/licenses/qt ${qt_binaries}
+                COMMAND_ERROR_IS_FATAL ANY)
+install(DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/licenses/qt/ DESTINATION licenses)
 
 # MinGW's runtime libraries, which the program and Qt's libraries load (libssp for the stack
 # protector), with the copyright files of the Debian packages they come from: the GCC runtime

@@ -20,15 +20,11 @@ tarball=$(./scripts/make-root.sh bookworm build | tail -1)
 
 name=$(sed -n '1s/ .*//p' debian/changelog)
 version=$(sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p' debian/changelog)
-epoch=$(./scripts/source-date-epoch.sh)
 rm -rf "$output"
 mkdir -p "$output"
 
 open_root "$tarball"
-# The tracked files as the work tree holds them, in a tarball that depends on nothing else.
-git ls-files -z | tar --create --null --files-from=- --sort=name --mtime="@$epoch" \
-  --owner=0 --group=0 --numeric-owner --mode='u+rw,go+r,go-w' \
-  --transform="s|^|$name-$version/|" -f "$root/tmp/source.tar"
+./scripts/source-tarball.sh "$root/tmp/source.tar"
 chroot "$root" env -i HOME=/root PATH=/usr/bin:/bin:/usr/sbin:/sbin LANG="${LANG:-C.UTF-8}" \
   ${LC_ALL:+LC_ALL="$LC_ALL"} ${TZ:+TZ="$TZ"} bash -c '
     set -e

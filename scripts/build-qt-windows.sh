@@ -41,12 +41,43 @@ prefix="$cache/qt-$upstream-win64-mingw-$tag"
 if [ "${1:-}" = --prefix ]; then echo "$prefix"; exit 0; fi
 "$here/scripts/install-deps.sh" windows
 
+# The source package exactly as built (.dsc and its tarballs) is kept with the libraries, for the
+# release's source archive, as are Qt's attribution files of that source (qt_attribution.json with
+# the licence files they name), from which the release's notices are made.
+fetch_source() { # FOLDER: downloads the source package into FOLDER, through a private sources list
+  local apt="$1.apt"
+  rm -rf "$1" "$apt"
+  mkdir -p "$1" "$apt/sources.list.d" "$apt/lists/partial"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt/sources.list.d/$(basename "$f")"
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$apt/sources.list.d/system.list" || true
+  fi
+  local private=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt/sources.list.d"
+    -o "Dir::State::Lists=$apt/lists")
+  apt-get "${private[@]}" -qq update
+  (cd "$1" && apt-get "${private[@]}" -qq source --download-only --only-source "qt6-base=$version" >/dev/null)
+  rm -rf "$apt"
+}
+unpack_source() { # SOURCE TARGET: the source tree as built: Debian's patches and ours applied
+  dpkg-source --no-copy -x "$(ls "$1"/*.dsc)" "$2" >/dev/null
+  patch -d "$2" -p1 -s <"$patch_file"
+}
+keep_attributions() { # TREE: copies its attribution files and the licence files they name
+  rm -rf "$prefix/attributions" "$prefix/attributions.part"
+  mkdir -p "$prefix/attributions.part"
+  (cd "$1" && find . -name qt_attribution.json -print0 \
+    | xargs -0 python3 "$here/packaging/windows/qt-notices.py" --files-named \
+    | sort -u | tar -cf - --files-from=-) | tar -xf - -C "$prefix/attributions.part"
+  mv "$prefix/attributions.part" "$prefix/attributions"
+}
 # Where the libraries' source is, for the licence note that ships with them.
 describe_source() {
   cat >"$prefix/SOURCE.txt" <<END
 Debian's source package qt6-base, version $version
-(https://snapshot.debian.org/package/qt6-base/$version/, or
-"apt-get source qt6-base=$version" on $(. /etc/os-release && echo "$PRETTY_NAME")), configured with
+(in source/ of the archive of sources beside this release; also at
+https://snapshot.debian.org/package/qt6-base/$version/), configured with
 $(fold -s -w 76 <<<"${options[*]}" | sed 's/ *$//; s/^/  /')
 and changed by this patch:
 
@@ -56,8 +87,8 @@ END
 # A finished cache is used at once; a build that was cut short leaves no mark and is started
 # again.
 finished() {
-  [ -f "$prefix/.complete" ] || return 1
-  [ -f "$prefix/SOURCE.txt" ] || describe_source
+  [ -f "$prefix/.complete" ] && [ -f "$prefix/source/.complete" ] && [ -d "$prefix/attributions" ] \
+    || return 1
   echo "$prefix"
 }
 finished && exit 0
@@ -66,28 +97,26 @@ mkdir -p "$cache"
 exec 9>"$cache/.lock"
 flock 9 # one build at a time; a second caller waits and then finds the cache
 finished && exit 0
+if [ -f "$prefix/.complete" ]; then # built before its source was kept with it
+  [ -f "$prefix/source/.complete" ] || { fetch_source "$prefix/source"; touch "$prefix/source/.complete"; }
+  tree=$(mktemp -d "$cache/qt-source.XXXXXX")
+  unpack_source "$prefix/source" "$tree/qt6-base"
+  keep_attributions "$tree/qt6-base"
+  rm -rf "$tree"
+  describe_source
+  finished
+  exit 0
+fi
 rm -rf "$prefix"
 
 echo "Building Qt $upstream for Windows into $prefix (about 20 minutes)." >&2
 work="$cache/qt-$upstream-build-$tag"
 mkdir -p "$work"
 
-# Debian's source package through a private sources list: the system's apt setup is untouched.
-mkdir -p "$work/apt/sources.list.d" "$work/apt/lists/partial"
-for f in /etc/apt/sources.list.d/*.sources; do
-  [ -e "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$work/apt/sources.list.d/$(basename "$f")"
-done
-if [ -f /etc/apt/sources.list ]; then
-  grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$work/apt/sources.list.d/system.list" || true
-fi
-apt_private=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/apt/sources.list.d"
-  -o "Dir::State::Lists=$work/apt/lists")
-source_dir="$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)"
-if [ -z "$source_dir" ]; then
-  apt-get "${apt_private[@]}" -qq update
-  (cd "$work" && apt-get "${apt_private[@]}" -qq source --only-source "qt6-base=$version" >/dev/null)
-  source_dir="$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)"
-  patch -d "$source_dir" -p1 -s <"$patch_file"
+source_dir="$work/qt6-base"
+if [ ! -d "$source_dir" ]; then
+  [ -f "$work/source/.complete" ] || { fetch_source "$work/source"; touch "$work/source/.complete"; }
+  unpack_source "$work/source" "$source_dir"
 fi
 
 # The toolchain file is kept with the installed Qt, whose own toolchain file loads it.
@@ -112,6 +141,8 @@ if ! cmake --build . --parallel "$(nproc)" -- -k 0 >"$work/build.log" 2>&1; then
   exit 1
 fi
 cmake --install . >/dev/null
+mv "$work/source" "$prefix/source"
+keep_attributions "$source_dir"
 describe_source
 touch "$prefix/.complete"
 rm -rf "$work"

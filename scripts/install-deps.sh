@@ -66,9 +66,11 @@ fi
 if [ "$profile" = windows ]; then
   packages+=(
     # The Windows build: mingw-w64 (posix threads), Qt's sources, Wine, resource, archive and
-    # installer tools.
+    # installer tools; the tracked files for the release's source archive.
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev ccache wixl
-    wine wine64 icoutils zip unzip
+    wine wine64 icoutils zip unzip git
+    # The font library that makes the Wine prefix's Arial from Liberation Sans.
+    python3-fonttools
   )
 fi
 

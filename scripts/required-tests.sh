@@ -15,7 +15,8 @@ linux="$headless resources_test install_test desktop_entry_test metainfo_test cl
   real_window_test stress_test display_test accessibility_test screen_reader_test
   deb_lintian_test deb_hardening_test"
 windows_release="windows_executable_test real_window_test_wine real_window_test_wine_installed
-  ui_automation_test windows_setup_test windows_reproducible_test"
+  ui_automation_test windows_setup_test windows_reproducible_test windows_notices_test
+  windows_sources_test"
 case "$set_name" in
   all) required="$linux real_window_test_wayland accessibility_test_wayland
          deb_autopkgtest_bookworm deb_autopkgtest_trixie deb_install_test_bookworm
