@@ -10,20 +10,26 @@ WinePrefix::WinePrefix(const XSession &Session) : Session(Session)
     Environment.insert(QStringLiteral("WINEARCH"), QStringLiteral("win64"));
     Environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
     Environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
-    // Wine's DirectWrite knows no Arial, and its font replacements below reach GDI alone: Qt draws
-    // text through its GDI font database here, as Qt 6.4 always did, and so finds Arial's stand-in.
-    // On Windows, where Arial is installed, Qt 6.8 uses DirectWrite. (Wine 10 hands a Windows
-    // program the QT_ variables only under a WINE prefix.)
-    Environment.insert(QStringLiteral("WINEQT_QPA_PLATFORM"),
-                       QStringLiteral("windows:nodirectwrite"));
-    const QString fonts = QStringLiteral("HKCU\\Software\\Wine\\Fonts\\Replacements");
+    // Qt draws text through DirectWrite, as on Windows: the prefix gets fonts of the family Arial
+    // (Liberation Sans renamed), which Wine's DirectWrite finds as it finds Windows' own.
+    const QString fonts = Folder.filePath(QStringLiteral("drive_c/windows/Fonts"));
+    const QString registration = Folder.filePath(QStringLiteral("arial.reg"));
+    QProcess maker;
+    maker.start(QStringLiteral("python3"),
+                { QStringLiteral(ZIRBOLAT_MAKE_ARIAL), fonts, registration });
     if (!Wine({ QStringLiteral("wineboot"), QStringLiteral("--init") }, 120000)
-        || !SetWindowsVersion(QStringLiteral("win10"))
-        || !Wine({ QStringLiteral("reg"), QStringLiteral("add"), fonts, QStringLiteral("/v"),
-                   QStringLiteral("Arial"), QStringLiteral("/d"), QStringLiteral("Liberation Sans"),
-                   QStringLiteral("/f") },
-                 60000))
+        || !SetWindowsVersion(QStringLiteral("win10"))) {
         Error = QStringLiteral("the Wine prefix could not be set up");
+        return;
+    }
+    if (!maker.waitForFinished(60000) || maker.exitStatus() != QProcess::NormalExit
+        || maker.exitCode() != 0) {
+        Error = QStringLiteral("the prefix's Arial could not be made: ")
+            + QString::fromLocal8Bit(maker.readAllStandardError());
+        return;
+    }
+    if (!Wine({ QStringLiteral("reg"), QStringLiteral("import"), registration }, 60000))
+        Error = QStringLiteral("the prefix's Arial could not be registered");
 }
 
 WinePrefix::~WinePrefix()

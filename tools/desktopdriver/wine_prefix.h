@@ -5,8 +5,9 @@
 #include <QTemporaryDir>
 
 // A Wine prefix of its own in a temporary folder, for running a Windows build of the program in
-// an X session: Windows 10 (which Qt 6 wants), no installer prompts, and Arial replaced by the
-// metric-compatible Liberation Sans. Its wineserver is ended when it goes.
+// an X session: Windows 10 (which Qt 6 wants), no installer prompts, and a font of the family
+// Arial (the metric-compatible Liberation Sans, renamed) that every text path finds. Its
+// wineserver is ended when it goes.
 class WinePrefix
 {
 public:
