@@ -71,7 +71,7 @@ private slots:
         QVERIFY(QFile::copy(Fixture->Program().Program, renamed));
         const RunningProgram program(*Session, Command { renamed, {}, {} });
         QVERIFY_READY(program);
-        QCOMPARE(Fixture->Sway->AppId(program.Id()), QStringLiteral("zirbolat"));
+        QCOMPARE(Fixture->Sway->AppId(program.Id()), QStringLiteral(ZIRBOLAT_APP_ID));
     }
 
     // On Windows 11 the buttons are the system's push buttons, as on Windows 10, and not Qt's own
@@ -96,6 +96,7 @@ private slots:
                     const QImage right = Session->Grab(program.Id(), ExpectedWindow::CloseButton);
                     QImage both(left.width() + right.width(), qMax(left.height(), right.height()),
                                 QImage::Format_RGB32);
+                    both.fill(Qt::black); // below the lower button
                     QPainter painter(&both);
                     painter.drawImage(0, 0, left);
                     painter.drawImage(left.width(), 0, right);
