@@ -7,7 +7,7 @@
 # runs another release, in a root of that one, as a table of their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/windows-suite.sh
+. scripts/common.sh
 rows=("$@")
 archive=$(sed -n 's/^ZIRBOLAT_WINDOWS_ARCHIVE=//p' build-windows/artifacts.txt 2>/dev/null || true)
 if [ -n "${ZIRBOLAT_BENCH_BUILD:-}" ]; then

@@ -2,13 +2,14 @@
 # Cross-builds Qt's base module for 64-bit Windows with mingw-w64, from Debian's own source package
 # of qt6-base at the version of the host tools, into a cache outside the work tree. Builds only
 # when the cache is missing; prints the Qt prefix on its last line. Takes about 20 minutes on two
-# cores the first time. Runs on the Debian release of scripts/windows-suite.sh
+# cores the first time. Runs on the Debian release of scripts/common.sh
 # (scripts/build-windows.sh sees to it).
 #
 #     scripts/build-qt-windows.sh            build if missing, print the prefix
 #     scripts/build-qt-windows.sh --prefix   print the prefix only
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+. "$here/scripts/common.sh"
 
 version="$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null || true)"
 [ -n "$version" ] || { "$here/scripts/install-deps.sh" windows; version="$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)"; }
@@ -35,7 +36,7 @@ patch_file="$here/packaging/windows/qt-without-windows11-style.patch"
 # change to its source.
 tag="$(printf '%s\n' "$version" "${options[@]}" \
   | cat - "$here/cmake/mingw-w64-x86_64.cmake" "$patch_file" | sha256sum | cut -c1-12)"
-cache="${ZIRBOLAT_CACHE:-/var/cache/zirbolat}"
+cache=$zirbolat_cache
 prefix="$cache/qt-$upstream-win64-mingw-$tag"
 
 if [ "${1:-}" = --prefix ]; then echo "$prefix"; exit 0; fi

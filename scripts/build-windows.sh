@@ -6,7 +6,7 @@
 # with, it runs itself in a root of that one. Needs root when something is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/windows-suite.sh
+. scripts/common.sh
 if [ "$(. /etc/os-release && echo "$VERSION_CODENAME")" != "$windows_suite" ]; then
     exec ./scripts/in-root.sh "$windows_suite" windows ./scripts/build-windows.sh
 fi

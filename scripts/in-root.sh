@@ -7,13 +7,14 @@
 set -euo pipefail
 . "$(dirname "$0")/debian-root.sh"
 here="$(cd "$(dirname "$0")/.." && pwd)"
+. "$here/scripts/common.sh"
 suite=$1 profile=$2
 shift 2
 [ "$profile" != apt ] || profile=""
 tarball=$("$here/scripts/make-root.sh" "$suite" $profile | tail -1)
 open_root "$tarball"
 bind_into "$here"
-cache="${ZIRBOLAT_CACHE:-/var/cache/zirbolat}"
+cache=$zirbolat_cache
 bind_into "$cache"
 chroot "$root" env -i HOME=/root PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin LANG=C.UTF-8 \
   DEBIAN_FRONTEND=noninteractive ZIRBOLAT_CACHE="$cache" bash -c 'cd "$1" && shift && "$@"' bash "$here" "$@"

@@ -9,8 +9,9 @@
 # last line. Needs root.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+. "$here/scripts/common.sh"
 suite=$1 profile=${2:-}
-case "$suite" in bookworm | trixie) ;; *) echo "usage: $0 bookworm|trixie [PROFILE]" >&2; exit 2 ;; esac
+[[ " ${debian_suites[*]} " == *" $suite "* ]] || { echo "usage: $0 SUITE [PROFILE], SUITE one of: ${debian_suites[*]}" >&2; exit 2; }
 
 host_sources=/etc/apt/sources.list.d/debian.sources
 [ -f "$host_sources" ] || host_sources=/etc/apt/sources.list
@@ -27,7 +28,7 @@ tag=$({
     *) echo "$profile"; cat "$here/scripts/install-deps.sh" ;;
   esac
 } | sha256sum | cut -c1-12)
-cache="${ZIRBOLAT_CACHE:-/var/cache/zirbolat}"
+cache=$zirbolat_cache
 tarball="$cache/$suite-${profile:-apt}-$tag.tar"
 
 mkdir -p "$cache"

@@ -15,17 +15,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-. scripts/windows-suite.sh
+. scripts/common.sh
 # The other Debian release, to build and test with, and bare roots of both to install the package
 # into: made while Qt for Windows builds.
-other=$(. /etc/os-release && { [ "$VERSION_CODENAME" = bookworm ] && echo trixie || echo bookworm; })
+this=$(. /etc/os-release && echo "$VERSION_CODENAME")
+other=${debian_suites[0]}
+[ "$this" != "$other" ] || other=${debian_suites[1]}
 other_profile=linux
 [ "$other" != "$windows_suite" ] || other_profile=windows
 roots_log=$(mktemp)
 trap 'rm -f "$roots_log"' EXIT
-(./scripts/make-root.sh "$other" "$other_profile" && ./scripts/make-root.sh bookworm \
-    && ./scripts/make-root.sh trixie && ./scripts/make-root.sh bookworm autopkgtest \
-    && ./scripts/make-root.sh trixie autopkgtest) >"$roots_log" 2>&1 &
+(./scripts/make-root.sh "$other" "$other_profile" && for suite in "${debian_suites[@]}"; do
+    ./scripts/make-root.sh "$suite" && ./scripts/make-root.sh "$suite" autopkgtest; done) \
+    >"$roots_log" 2>&1 &
 roots=$!
 ./scripts/build-windows.sh >/dev/null
 mapfile -t windows_artifacts < <(cat build-windows/artifacts.txt)

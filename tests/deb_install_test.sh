@@ -9,7 +9,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 suite=$1 package=$(realpath "$2")
 tarball=$("$here/scripts/make-root.sh" "$suite" | tail -1)
-archives="${ZIRBOLAT_CACHE:-/var/cache/zirbolat}/apt-archives-$suite"
+. "$here/scripts/common.sh"
+archives="$zirbolat_cache/apt-archives-$suite"
 mkdir -p "$archives/partial"
 
 open_root "$tarball"

@@ -9,7 +9,8 @@ setup=$(realpath "$1") archive=$(realpath "$2") version=$3 publisher=$4
 newer=${version%.*}.$((${version##*.} + 1))
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "$0")/../scripts/common.sh"
+export WINEPREFIX=$work/prefix "${wine_environment[@]}"
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 release=$work/release
 mkdir "$release" && unzip -q "$archive" -d "$release"
