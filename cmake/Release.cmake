@@ -2,10 +2,13 @@
 # date from the changelog's top entry, who makes it and where it lives from the control file.
 # Sets ZIRBOLAT_VERSION, ZIRBOLAT_RELEASE_DATE (YYYY-MM-DD), ZIRBOLAT_SOURCE_DATE_EPOCH (the
 # changelog's moment in seconds since 1970), ZIRBOLAT_CONTACT ("Name <mail>"),
-# ZIRBOLAT_VENDOR (the name alone) and ZIRBOLAT_HOMEPAGE.
+# ZIRBOLAT_VENDOR (the name alone), ZIRBOLAT_HOMEPAGE, ZIRBOLAT_COPYRIGHT (years and holder, from
+# the copyright file's stanza for all files) and ZIRBOLAT_APP_ID (the name of the desktop entry,
+# by which desktops know the program's windows).
+set(ZIRBOLAT_APP_ID zirbolat)
 set(debian ${CMAKE_CURRENT_LIST_DIR}/../debian)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${debian}/changelog ${debian}/control)
+    ${debian}/changelog ${debian}/control ${debian}/copyright)
 
 file(STRINGS ${debian}/changelog top LIMIT_COUNT 1)
 if(NOT top MATCHES "^zirbolat \\(([0-9]+\\.[0-9]+\\.[0-9]+)\\) ")
@@ -39,3 +42,11 @@ string(REGEX REPLACE "^Maintainer: " "" ZIRBOLAT_CONTACT "${maintainer}")
 string(REGEX REPLACE " <.*" "" ZIRBOLAT_VENDOR "${ZIRBOLAT_CONTACT}")
 file(STRINGS ${debian}/control homepage REGEX "^Homepage: " LIMIT_COUNT 1)
 string(REGEX REPLACE "^Homepage: " "" ZIRBOLAT_HOMEPAGE "${homepage}")
+file(STRINGS ${debian}/copyright copyright REGEX "^(Files|Copyright): ")
+list(FIND copyright "Files: *" all_files)
+math(EXPR all_files "${all_files} + 1")
+list(GET copyright ${all_files} copyright)
+if(NOT copyright MATCHES "^Copyright: ([0-9].*)")
+    message(FATAL_ERROR "debian/copyright: no Copyright line for Files: *")
+endif()
+set(ZIRBOLAT_COPYRIGHT ${CMAKE_MATCH_1})

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# windows_executable_test.sh ARCHIVE VERSION: the Windows release holds exactly the program, the Qt
+# windows_executable_test.sh ARCHIVE VERSION VENDOR COPYRIGHT: the Windows release holds exactly the program, the Qt
 # libraries and plugins it loads and the runtime libraries, none with debug sections, and their
 # licences, in at most 8 MiB; zirbolat.exe is a 64-bit Windows GUI program that reads the
 # system's GetTickCount64 and carries its icon group MAINICON (six images) and its application
-# manifest and its version resource, naming VERSION.
+# manifest and its version resource, naming VERSION, VENDOR and COPYRIGHT (years and holder).
 set -euo pipefail
-archive=$1 version=$2
+archive=$1 version=$2 vendor=$3 copyright=$4
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 unzip -q "$archive" -d "$folder"
@@ -27,8 +27,12 @@ libwinpthread-1.dll
 platforms/qwindows.dll
 styles/qmodernwindowsstyle.dll
 zirbolat.exe"
+# Besides these, licences\ holds the notices of the code inside Qt's libraries, one file for each
+# component (windows_notices_test checks them).
 landed=$(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
-[ "$landed" = "$(LC_ALL=C sort <<<"$expected")" ] \
+listed=$(LC_ALL=C sort <<<"$expected" | LC_ALL=C join - <(echo "$landed"))
+others=$(LC_ALL=C join -v 1 <(echo "$landed") <(LC_ALL=C sort <<<"$expected") | grep -v '^licenses/[^/]*\.txt$' || true)
+[ "$listed" = "$(LC_ALL=C sort <<<"$expected")" ] && [ -z "$others" ] \
     || { diff <(LC_ALL=C sort <<<"$expected") <(echo "$landed"); fail "the archive holds other files"; }
 
 size=$(stat -c %s "$archive")
@@ -64,8 +68,8 @@ info=$(wrestool -x --raw --type=16 "$exe" | iconv -c -f UTF-16LE -t UTF-8 | tr '
 value() { awk -v key="$1" 'found && NF { print; exit } $0 ~ key "$" { found = 1 }' <<<"$info"; }
 four=$version.0
 for expected in "FileVersion=$four" "ProductVersion=$version" "ProductName=Zirbolat" \
-    "CompanyName=The Zirbolat developers" "FileDescription=Zirbolat" \
-    "OriginalFilename=zirbolat.exe" "LegalCopyright=Copyright (c) 2026 The Zirbolat developers, MIT licence"; do
+    "CompanyName=$vendor" "FileDescription=Zirbolat" \
+    "OriginalFilename=zirbolat.exe" "LegalCopyright=Copyright (c) $copyright, MIT licence"; do
     [ "$(value "${expected%%=*}")" = "${expected#*=}" ] \
         || fail "the version resource's ${expected%%=*} is \"$(value "${expected%%=*}")\", not \"${expected#*=}\""
 done
