@@ -117,7 +117,9 @@ mkdir -p "$work"
 source_dir="$work/qt6-base"
 if [ ! -d "$source_dir" ]; then
   [ -f "$work/source/.complete" ] || { fetch_source "$work/source"; touch "$work/source/.complete"; }
-  unpack_source "$work/source" "$source_dir"
+  rm -rf "$source_dir.part"
+  unpack_source "$work/source" "$source_dir.part"
+  mv "$source_dir.part" "$source_dir"
 fi
 
 # The toolchain file is kept with the installed Qt, whose own toolchain file loads it.
