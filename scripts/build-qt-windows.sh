@@ -28,13 +28,20 @@ options=(-release -shared -strip -xplatform win32-g++ -qt-host-path /usr
   -no-feature-xml -no-feature-printsupport -no-freetype -no-libjpeg
   -no-gif -no-ico -qt-zlib -qt-libpng -qt-harfbuzz -qt-pcre -qt-doubleconversion
   -optimize-size "${unused_features[@]/#/-no-feature-}")
+# The same source gives the same libraries wherever and whenever it is built: no build path in
+# them (__FILE__ in Qt's messages: WORK stands for the build's work folder), no link time in
+# their export tables, and the MIME database compressed by gzip -n (CMake's own gzip writes the
+# time of the build into it).
+reproducible=(-DQT_AVOID_CMAKE_ARCHIVING_API=ON "-DCMAKE_C_FLAGS=-ffile-prefix-map=WORK/="
+  "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=WORK/=" "-DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp"
+  "-DCMAKE_MODULE_LINKER_FLAGS=-Wl,--no-insert-timestamp" "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--no-insert-timestamp")
 # Qt's Windows 11 style needs QGraphicsView, left out above: it goes, and the modern Windows style
 # plugin holds the Vista style alone, which has the system's theme draw the controls on Windows 10
 # and 11 alike.
 patch_file="$here/packaging/windows/qt-without-windows11-style.patch"
 # The cache is named by the Qt version, the target, the options it was configured with and the
 # change to its source.
-tag="$(printf '%s\n' "$version" "${options[@]}" \
+tag="$(printf '%s\n' "$version" "${options[@]}" "${reproducible[@]}" \
   | cat - "$here/cmake/mingw-w64-x86_64.cmake" "$patch_file" | sha256sum | cut -c1-12)"
 cache=$zirbolat_cache
 prefix="$cache/qt-$upstream-win64-mingw-$tag"
@@ -80,6 +87,8 @@ Debian's source package qt6-base, version $version
 (in source/ of the archive of sources beside this release; also at
 https://snapshot.debian.org/package/qt6-base/$version/), configured with
 $(fold -s -w 76 <<<"${options[*]}" | sed 's/ *$//; s/^/  /')
+with these CMake settings (WORK being the folder it was built in)
+$(printf '  %s\n' "${reproducible[@]}")
 and changed by this patch:
 
 $(cat "$patch_file")
@@ -132,7 +141,7 @@ cd "$work/build"
 # finds what an earlier one compiled alike.
 export CCACHE_DIR="$cache/ccache" CCACHE_BASEDIR="$work" CCACHE_NOHASHDIR=1
 if [ ! -f build.ninja ]; then
-  "$source_dir/configure" -prefix "$prefix" "${options[@]}" -- -G Ninja \
+  "$source_dir/configure" -prefix "$prefix" "${options[@]}" -- -G Ninja "${reproducible[@]//WORK/$work}" \
     -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64-x86_64.cmake" \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >"$work/configure.log" 2>&1 \
