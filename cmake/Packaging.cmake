@@ -21,7 +21,7 @@ if(WIN32)
                 -P ${CMAKE_CURRENT_LIST_DIR}/MakeZip.cmake)
     # The corresponding source, beside the zip and the setup.
     list(APPEND release_commands COMMAND ${PROJECT_SOURCE_DIR}/packaging/windows/make-sources.sh
-         ${CMAKE_BINARY_DIR}/${release_name}-sources.tar ${QT6_INSTALL_PREFIX})
+         ${CMAKE_BINARY_DIR}/${release_name}-sources.tar ${QT6_INSTALL_PREFIX} ${PROJECT_VERSION})
     find_program(WIXL wixl)
     if(WIXL)
         list(APPEND release_commands COMMAND ${PROJECT_SOURCE_DIR}/packaging/windows/make-msi.sh

@@ -107,16 +107,6 @@ mkdir -p "$cache"
 exec 9>"$cache/.lock"
 flock 9 # one build at a time; a second caller waits and then finds the cache
 finished && exit 0
-if [ -f "$prefix/.complete" ]; then # built before its source was kept with it
-  [ -f "$prefix/source/.complete" ] || { fetch_source "$prefix/source"; touch "$prefix/source/.complete"; }
-  tree=$(mktemp -d "$cache/qt-source.XXXXXX")
-  unpack_source "$prefix/source" "$tree/qt6-base"
-  keep_attributions "$tree/qt6-base"
-  rm -rf "$tree"
-  describe_source
-  finished
-  exit 0
-fi
 rm -rf "$prefix"
 
 echo "Building Qt $upstream for Windows into $prefix (about 20 minutes)." >&2

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# make-sources.sh OUTPUT QT_PREFIX: the release's archive of sources, OUTPUT (a tar archive named
-# like the release, ending in -sources.tar), for everyone who receives the release's binaries:
+# make-sources.sh OUTPUT QT_PREFIX VERSION: the archive of sources of release VERSION, OUTPUT (a
+# tar archive named like the release, ending in -sources.tar), for everyone who receives the
+# release's binaries:
 #   qt6-base/        Debian's source package of the Qt libraries exactly as built (.dsc and its
 #                    tarballs: dpkg-source -x unpacks and checks it), and BUILD.txt, which gives
 #                    its version, the configure options and the patch the build applied
@@ -10,11 +11,10 @@
 # QT_PREFIX is the Qt that scripts/build-qt-windows.sh built, which keeps its source package. The
 # same sources give the same bytes: entries sorted, owned by root, all with the release's time.
 set -euo pipefail
-output=$(realpath -m "$1") qt=$(realpath "$2")
+output=$(realpath -m "$1") qt=$(realpath "$2") version=$3
 here=$(cd "$(dirname "$0")/../.." && pwd)
 [ -f "$qt/source/.complete" ] || { echo "$qt holds no source package" >&2; exit 1; }
 epoch=$("$here/scripts/source-date-epoch.sh")
-version=$(sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p' "$here/debian/changelog")
 top=$(basename "$output" .tar)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
