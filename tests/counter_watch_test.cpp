@@ -90,43 +90,57 @@ private slots:
         QTest::addColumn<QString>("lastSeen");
         QTest::addColumn<QStringList>("missed");
         QTest::addColumn<bool>("counted"); // from the first state to 9 9, none missed
+        QTest::addColumn<bool>("watched"); // read often enough to judge
 
         const Screen clean = Run(0, 99);
         const qint64 end = Length(clean) + 200;
         QTest::newRow("a clean run") << Watch(clean, end) << false << "00"
                                      << "00"
-                                     << "99" << QStringList() << true;
+                                     << "99" << QStringList() << true << true;
         QTest::newRow("a clean run read slowly: a read every 45 ms")
             << Watch(clean, end, 45) << false << "00"
             << "00"
-            << "99" << QStringList() << true;
+            << "99" << QStringList() << true << true;
 
         Screen skipped = Run(0, 99);
         skipped.erase(skipped.begin() + 37);
         QTest::newRow("a state skipped") << Watch(skipped, end) << false << "00"
                                          << "00"
-                                         << "99" << States("37") << false;
+                                         << "99" << States("37") << false << true;
         QTest::newRow("a state shown for 15 ms")
             << Watch(Changed(clean, QStringLiteral("37"), 15), end) << false << "00"
             << "00"
-            << "99" << States("37") << false;
+            << "99" << States("37") << false << true;
         QTest::newRow("three states shown for 15 ms each") << Watch(
             Changed(Changed(Changed(clean, QStringLiteral("50"), 15), QStringLiteral("51"), 15),
                     QStringLiteral("52"), 15),
             end) << false << "00"
                                                            << "00"
-                                                           << "99" << States("50 51 52") << false;
+                                                           << "99" << States("50 51 52") << false << true;
 
         // The watcher itself could not read for 250 ms (a loaded machine): what it did not see
         // is not the program's fault.
         QTest::newRow("a watcher blind for 250 ms")
             << Watch(clean, end, 20, 3600, 3850) << false << "00"
             << "00"
-            << "99" << QStringList() << true;
+            << "99" << QStringList() << true << true;
+        // A watcher too slow to see the states sees nothing and judges nothing: the run is not
+        // counted, whatever it showed.
         QTest::newRow("a watcher that reads once in 80 ms")
             << Watch(skipped, end, 80) << false << "00"
             << "00"
-            << "99" << QStringList() << true;
+            << "99" << QStringList() << false << false;
+        Screen thirtyToSeventyGone = Run(0, 99);
+        thirtyToSeventyGone.erase(thirtyToSeventyGone.begin() + 30,
+                                  thirtyToSeventyGone.begin() + 71);
+        QTest::newRow("a watcher that reads every 120 ms, of a run that skipped 3 0 to 7 0")
+            << Watch(thirtyToSeventyGone, end, 120) << false << "00"
+            << "99"
+            << "99" << QStringList() << false << false;
+        QTest::newRow("the same watch, with no first state given")
+            << Watch(thirtyToSeventyGone, end, 120) << false << ""
+            << "99"
+            << "99" << QStringList() << false << false;
 
         // The desktop showed 3 6 for the time of 3 6 to 4 0; 3 7 to 4 0 were drawn meanwhile
         // and never reached the screen.
@@ -135,20 +149,28 @@ private slots:
         QTest::newRow("a desktop that stalled for four states")
             << Watch(stalled, end) << false << "00"
             << "00"
-            << "99" << QStringList() << true;
+            << "99" << QStringList() << true << true;
+        // A stall is excused for as long as a desktop stalls, no longer: a run that froze on 2 9
+        // for the time of 2 9 to 7 0 (over 4 s) and went on at 7 1 skipped 3 0 to 7 0.
+        Screen frozen = Changed(clean, QStringLiteral("29"), 42 * 101);
+        frozen.erase(frozen.begin() + 30, frozen.begin() + 71);
+        QTest::newRow("a run that froze for 4 s, read every 5 ms")
+            << Watch(frozen, end, 5) << false << "00"
+            << "00"
+            << "99" << States(30, 70) << false << true;
         // The same states gone, but 3 6 shown for no longer than its own time: skipped.
         Screen gone = Run(0, 99);
         gone.erase(gone.begin() + 37, gone.begin() + 41);
         QTest::newRow("four states skipped") << Watch(gone, end) << false << "00"
                                              << "00"
-                                             << "99" << States("37 38 39 40") << false;
+                                             << "99" << States("37 38 39 40") << false << true;
 
         // A read between the tens and the units digit: one read of a state never drawn whole.
         std::vector<CounterRead> torn = Watch(clean, end);
         torn[200] = { torn[200].At, QStringLiteral("2?") };
         QTest::newRow("a read caught between the digits") << torn << false << "00"
                                                           << "00"
-                                                          << "99" << QStringList() << true;
+                                                          << "99" << QStringList() << true << true;
 
         // A program that ends takes its last state away at once: 9 9 need not be seen, but
         // everything before it must.
@@ -157,24 +179,24 @@ private slots:
         QTest::newRow("a program that ended at 9 8")
             << Watch(ninetyEight, Length(Run(0, 98)) + 2) << true << "00"
             << "00"
-            << "98" << QStringList() << true;
+            << "98" << QStringList() << true << true;
         Screen ninetyFive = Run(0, 95);
         ninetyFive.emplace_back(QStringLiteral("??"), 1000);
         QTest::newRow("a program that ended at 9 5")
             << Watch(ninetyFive, Length(Run(0, 95)) + 2) << true << "00"
             << "00"
-            << "95" << States("96 97 98") << false;
+            << "95" << States("96 97 98") << false << true;
         // A program that quits when asked to close during a run, instead of counting on.
         Screen fifty = Run(0, 50);
         fifty.emplace_back(QStringLiteral("??"), 1000);
         QTest::newRow("a program that ended at 5 0")
             << Watch(fifty, Length(Run(0, 50)) + 2) << true << "00"
             << "00"
-            << "50" << States(51, 98) << false;
+            << "50" << States(51, 98) << false << true;
         QTest::newRow("a program still running at 9 5 when the watch timed out")
             << Watch(ninetyFive, Length(Run(0, 95)) + 2) << false << "00"
             << "00"
-            << "95" << QStringList() << false;
+            << "95" << QStringList() << false << true;
 
         // The watch begins as the run starts: the states before the first seen are judged from
         // the first the run could show.
@@ -182,21 +204,21 @@ private slots:
             = Changed(Changed(clean, QStringLiteral("00"), 10), QStringLiteral("01"), 10);
         QTest::newRow("the first two states never shown") << Watch(late, end) << false << "00"
                                                           << "02"
-                                                          << "99" << States("00 01") << false;
+                                                          << "99" << States("00 01") << false << true;
         // The run's first wait shows the background; a run that begins with 0 1 skipped 0 0.
         Screen fromOne = Run(1, 99);
         fromOne.insert(fromOne.begin(), { QStringLiteral("  "), 101 });
         QTest::newRow("a run that skipped its first state") << Watch(fromOne, end) << false << "00"
                                                             << "01"
-                                                            << "99" << States("00") << false;
+                                                            << "99" << States("00") << false << true;
         QTest::newRow("the first two states, with no first state given")
             << Watch(late, end) << false << ""
             << "02"
-            << "99" << QStringList() << true;
+            << "99" << QStringList() << true << true;
         const Screen midway = Run(20, 99);
         QTest::newRow("a watch that begins at 2 0") << Watch(midway, end) << false << "20"
                                                     << "20"
-                                                    << "99" << QStringList() << true;
+                                                    << "99" << QStringList() << true << true;
     }
 
     void aWatchIsJudged()
@@ -208,6 +230,7 @@ private slots:
         QFETCH(QString, lastSeen);
         QFETCH(QStringList, missed);
         QFETCH(bool, counted);
+        QFETCH(bool, watched);
 
         const qint64 end = reads.back().At + 1;
         const CounterWatch watch = JudgeCounterWatch(reads, end, ended, from);
@@ -218,6 +241,7 @@ private slots:
         QVERIFY2(Ascending(watch.Seen), qPrintable(trace));
         QCOMPARE(watch.Missed, missed);
         QCOMPARE(watch.Reads, int(reads.size()));
+        QCOMPARE(watch.Watched(), watched);
         QCOMPARE(watch.CountedToNineNine(ended), counted);
         // A watch that the program's end cut short says so first, with the last state seen.
         QCOMPARE(watch.Ended, ended);

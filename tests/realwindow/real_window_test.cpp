@@ -147,6 +147,24 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(program->Shown(), QStringLiteral("  "), 10000);
     }
 
+    // The watch on this desktop can see a skip: a test build whose run shows 3 0 to 7 0 for about a
+    // millisecond each is judged to have missed them, and its run is not counted.
+    void aRunThatSkipsStatesIsNotCounted()
+    {
+        if (Fixture->Wine())
+            QSKIP("There is no test build of the Windows release; the Linux one shows the skip caught");
+        const auto program = Fixture->Launch(Command { QStringLiteral(ZIRBOLAT_SKIPPING), {}, {} });
+        QVERIFY_READY(*program);
+        program->ClickStart();
+        const CounterWatch watch = program->WatchUntilNineNine(30000, QStringLiteral("00"));
+        const QString trace = watch.Trace();
+        qInfo("%s", qPrintable(trace));
+        QVERIFY2(watch.Watched(), qPrintable(trace));
+        for (int state = 31; state <= 69; ++state)
+            QVERIFY2(watch.Missed.contains(QStringLiteral("%1").arg(state)), qPrintable(trace));
+        QVERIFY2(!watch.CountedToNineNine(), qPrintable(trace));
+    }
+
     // Covering the digits with another window and taking it away, or minimising and restoring
     // the window: the uncovered part shows the background, and during a run the next state
     // draws both digits again. Windows keeps a covered window's pixels and puts them back itself:

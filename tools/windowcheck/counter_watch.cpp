@@ -10,6 +10,11 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
     // state late and the next on time.
     constexpr qint64 StateMs = 100;
     constexpr qint64 SlackMs = 25;
+    // The longest time a desktop is excused for keeping one state on screen while the program
+    // drew the next ones, unseen. Measured beside two busy processes on two cores, an X server
+    // and sway showed a state at most MEASURED ms late; a stall longer than this bound is the
+    // program's: it skipped states.
+    constexpr qint64 MaxStallMs = 1000;
 
     // The watch's start stands for a read of the state before From, its end for a read of what
     // comes after the last state.
@@ -57,10 +62,19 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
               // A desktop that stalls shows the states drawn meanwhile late, or not at all: the
               // state before them then stays on screen for the time of those too.
               const qint64 needed = ((Last - First + 2) * StateMs) - SlackMs;
-              if (blind >= StateMs - SlackMs || reads[Before].At - Since >= needed)
+              const auto name = [](int State) {
+                  return QStringLiteral("%1").arg(State, 2, 10, QLatin1Char('0'));
+              };
+              if (blind >= StateMs - SlackMs) {
+                  for (int state = First; state <= Last; ++state)
+                      watch.Unwatched << name(state);
+                  watch.LongestUnwatchedRun = std::max(watch.LongestUnwatchedRun, Last - First + 1);
+                  return;
+              }
+              if (reads[Before].At - Since >= needed && (Last - First + 1) * StateMs <= MaxStallMs)
                   return;
               for (int state = First; state <= Last; ++state)
-                  watch.Missed << QStringLiteral("%1").arg(state, 2, 10, QLatin1Char('0'));
+                  watch.Missed << name(state);
               QStringList around;
               for (std::size_t j = After; j <= Before; ++j)
                   around << QStringLiteral("%1 at %2").arg(reads[j].Shown).arg(reads[j].At);
@@ -72,6 +86,13 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
         if (!From.isEmpty()) {
             const qint64 since = From == QLatin1String("00") ? 0 : -StateMs;
             judge(From.toInt(), watch.Seen.first().toInt() - 1, since, 0, spans.front().first);
+        } else if (reads[spans.front().first + 1].At
+                   > (CounterWatch::MaxUnwatchedRun + 1) * StateMs + SlackMs) {
+            // Without a first state, what came before the first one seen is not judged; but a
+            // watch that took longer than a few states to see one did not watch its start.
+            watch.Unwatched << QStringLiteral("start");
+            watch.LongestUnwatchedRun = std::max(watch.LongestUnwatchedRun,
+                                                 CounterWatch::MaxUnwatchedRun + 1);
         }
         for (std::size_t k = 1; k < spans.size(); ++k) {
             judge(watch.Seen[qsizetype(k) - 1].toInt() + 1, watch.Seen[qsizetype(k)].toInt() - 1,
@@ -105,9 +126,13 @@ QString CounterWatch::Trace() const
             : QStringLiteral("the program ended at %1; ").arg(Spaced(EndedAt));
     }
     return ending
-        + QStringLiteral("seen %1; missed %2; %3 reads in %4 ms (%5 a second), longest blind %6 ms")
+        + (Watched() ? QString()
+                     : QStringLiteral("NOT WATCHED: the watcher read too seldom to judge; "))
+        + QStringLiteral("seen %1; missed %2; unwatched %3; %4 reads in %5 ms (%6 a second), "
+                         "longest blind %7 ms")
               .arg(Seen.join(QLatin1Char(' ')),
-                   Missed.isEmpty() ? QStringLiteral("none") : Missed.join(QLatin1Char(' ')))
+                   Missed.isEmpty() ? QStringLiteral("none") : Missed.join(QLatin1Char(' ')),
+                   Unwatched.isEmpty() ? QStringLiteral("none") : Unwatched.join(QLatin1Char(' ')))
               .arg(Reads)
               .arg(Ms)
               .arg(Ms > 0 ? qint64(Reads) * 1000 / Ms : 0)
@@ -117,9 +142,15 @@ QString CounterWatch::Trace() const
                    + MissedReads.join(QLatin1String("; ")));
 }
 
+bool CounterWatch::Watched() const
+{
+    return !Seen.isEmpty() && Unwatched.size() <= MaxUnwatched
+        && LongestUnwatchedRun <= MaxUnwatchedRun;
+}
+
 bool CounterWatch::CountedToNineNine(bool EndingAfterRun) const
 {
-    if (Seen.isEmpty() || !Missed.isEmpty() || !Ascending(Seen))
+    if (!Watched() || !Missed.isEmpty() || !Ascending(Seen))
         return false;
     if (!Ended)
         return Seen.last() == QLatin1String("99");

@@ -23,6 +23,12 @@ struct CounterWatch
     QStringList Missed;
     // For each run of states missed, the reads between the states seen around it.
     QStringList MissedReads;
+    // States it did not see because it could not read often enough there: whether they were
+    // shown is not known. A watch that began with no first state given counts its own start here
+    // ("start") when it read no state within the first MaxUnwatchedRun states' time.
+    QStringList Unwatched;
+    // The most states in a row that it could not watch.
+    int LongestUnwatchedRun = 0;
     int Reads = 0;
     qint64 Ms = 0;
     // The longest time in which the watcher could not read a state twice.
@@ -35,16 +41,22 @@ struct CounterWatch
     // The states seen and missed, and how fast the watcher read; first of all, whether the
     // program ended.
     QString Trace() const;
-    // True when the run was seen in order from its first state to 9 9 without a state missed,
-    // with the program still running. A program that ends once its run is over (asked to close
+    // Whether the watch saw enough to judge: at most MaxUnwatched states it could not watch, no
+    // more than MaxUnwatchedRun of them in a row. A watcher that reads too slowly to see states
+    // sees nothing, and judges nothing.
+    static constexpr int MaxUnwatched = 10;
+    static constexpr int MaxUnwatchedRun = 3;
+    bool Watched() const;
+    // True when the run was watched (Watched) and seen in order from its first state to 9 9
+    // without a state missed, with the program still running. A program that ends once its run is over (asked to close
     // during it) may take 9 9 away at once: with EndingAfterRun, 9 8 seen last will do.
     bool CountedToNineNine(bool EndingAfterRun = false) const;
 };
 
 // Judges the reads of a watch that began at 0 and ended at EndMs, Ended when the program had
 // ended by then. Each state of a run shows for more than 100 ms. A state not seen is missed unless
-// the watcher could not read twice in 75 ms around it, or the desktop stalled: the state before it
-// then stayed on screen for its time too. From, when given, is the first state the run could show
+// the watcher could not read twice in 75 ms around it (then it is unwatched), or the desktop
+// stalled for at most MaxStallMs: the state before it then stayed on screen for its time too. From, when given, is the first state the run could show
 // once the watch began; the states before the first one seen are judged from it, else not at
 // all. A watch from 0 0 begins as the run does, with the background shown for its first wait. A program that ends may take its 9 9 away at once.
 CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 EndMs, bool Ended,
