@@ -11,7 +11,9 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     ${debian}/changelog ${debian}/control ${debian}/copyright)
 
 file(STRINGS ${debian}/changelog top LIMIT_COUNT 1)
-if(NOT top MATCHES "^zirbolat \\(([0-9]+\\.[0-9]+\\.[0-9]+)\\) ")
+# A binary package built for one Debian release carries an entry of its own on top, which appends
+# the release to the version (1.0.0~deb12u1): the release's version is the part before it.
+if(NOT top MATCHES "^zirbolat \\(([0-9]+\\.[0-9]+\\.[0-9]+)(~deb[0-9]+u[0-9]+)?\\) ")
     message(FATAL_ERROR "debian/changelog: no version in its first line: ${top}")
 endif()
 set(ZIRBOLAT_VERSION ${CMAKE_MATCH_1})

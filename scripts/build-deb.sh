@@ -1,52 +1,93 @@
 #!/usr/bin/env bash
-# build-deb.sh [OUTPUT]: makes the Debian source package (.dsc and tarball) of this work tree's
-# tracked files and builds the binary package from it, both with dpkg-buildpackage, in a fresh
-# Debian 12 root that holds only build-essential and the package's Build-Depends (made once by
-# scripts/make-root.sh), as Debian's build daemons do: nothing of this machine reaches the build,
-# so one package built here serves Debian 12 and 13 alike, whichever release this machine runs.
-# Everything goes to OUTPUT (build-deb/ by default) with the build log; their paths are in
-# OUTPUT/artifacts.txt (NAME=PATH lines). Prints the binary package's path on its last line.
+# build-deb.sh [OUTPUT]: makes the Debian source package (.dsc and tarball) of this tree's source
+# (scripts/source-tarball.sh) and builds from it the binary package of each Debian release the
+# project supports (scripts/common.sh), each in a fresh root of that release that holds only
+# build-essential and the package's Build-Depends (made once by scripts/make-root.sh), as Debian's
+# build daemons do: nothing of this machine reaches a build. Each release's package is built
+# against that release's Qt, and its version names the release, as a binary-only upload does:
+# 1.0.0~deb12u1 for Debian 12, 1.0.0~deb13u1 for Debian 13 (so an upgrade from 12 to 13 takes the
+# Debian 13 build). Everything goes to OUTPUT (build-deb/ by default) with the build logs; their
+# paths are in OUTPUT/artifacts.txt (NAME=PATH lines, the binary package's of release SUITE as
+# ZIRBOLAT_DEB_<SUITE>). Prints the binary packages' paths.
 #
-# The same tracked files give the same bytes: the times in the source are the changelog's date
+# The same source gives the same bytes: the times in the source are the changelog's date
 # (SOURCE_DATE_EPOCH), its entries sorted and owned by root. ZIRBOLAT_DEB_BUILD_PATH (/build by
-# default) is where the root builds; the reproducibility test builds elsewhere. Needs root.
+# default) is where the roots build; the reproducibility test builds elsewhere. Needs root.
 set -euo pipefail
 . "$(dirname "$0")/debian-root.sh"
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 output=$(realpath -m "${1:-build-deb}")
 build_path=${ZIRBOLAT_DEB_BUILD_PATH:-/build}
 ./scripts/install-deps.sh roots
-tarball=$(./scripts/make-root.sh bookworm build | tail -1)
 
 name=$(sed -n '1s/ .*//p' debian/changelog)
 version=$(sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p' debian/changelog)
 rm -rf "$output"
 mkdir -p "$output"
+./scripts/source-tarball.sh "$output/source.tar"
 
-open_root "$tarball"
-./scripts/source-tarball.sh "$root/tmp/source.tar"
-chroot "$root" env -i HOME=/root PATH=/usr/bin:/bin:/usr/sbin:/sbin LANG="${LANG:-C.UTF-8}" \
-  ${LC_ALL:+LC_ALL="$LC_ALL"} ${TZ:+TZ="$TZ"} bash -c '
-    set -e
-    umask "$1"
-    mkdir -p "$2" && cd "$2"
-    tar --extract --same-permissions -f /tmp/source.tar
-    # The folders that tar made take the umask: the source tarball must not.
-    chmod -R u+rwX,go+rX,go-w "$3"
-    cd "$3"
-    dpkg-buildpackage -us -uc >"$2/build.log" 2>&1 || { tail -40 "$2/build.log"; exit 1; }' \
-  bash "$(umask)" "$build_path" "$name-$version"
-cp "$root$build_path"/*.dsc "$root$build_path"/*.tar.* "$root$build_path"/*.deb \
-  "$root$build_path"/*.changes "$root$build_path"/*.buildinfo "$root$build_path"/build.log "$output/"
-cp "$root$build_path"/*.ddeb "$output/" 2>/dev/null || true
+# Runs the shell script SCRIPT in a fresh build root of SUITE, in $build_path, with the files
+# FILE... there; with this machine's umask, time zone and locale. What it writes to $build_path
+# stays until the next call.
+in_build_root() { # SUITE SCRIPT FILE...
+  local suite=$1 script=$2
+  shift 2
+  close_root
+  open_root "$(./scripts/make-root.sh "$suite" build | tail -1)"
+  mkdir -p "$root$build_path"
+  cp "$@" "$root$build_path/"
+  chroot "$root" env -i HOME=/root PATH=/usr/bin:/bin:/usr/sbin:/sbin LANG="${LANG:-C.UTF-8}" \
+    ${LC_ALL:+LC_ALL="$LC_ALL"} ${TZ:+TZ="$TZ"} bash -c "set -e; umask $(umask); cd $build_path; $script"
+}
 
-architecture=$(sed -n 's/^Architecture: //p' "$output"/*.buildinfo | tr ' ' '\n' | grep -v '^source$' | head -1)
-deb="$output/${name}_${version}_$architecture.deb"
-[ -f "$deb" ] || { echo "no $deb" >&2; exit 1; }
-cat >"$output/artifacts.txt" <<END
-ZIRBOLAT_DEB=$deb
-ZIRBOLAT_DEB_SOURCE=$output/${name}_$version.dsc
-ZIRBOLAT_DEB_CHANGES=$output/${name}_${version}_$architecture.changes
-ZIRBOLAT_DEB_BUILD_LOG=$output/build.log
+# The source package, made where the first release builds.
+in_build_root "${debian_suites[0]}" '
+    tar --extract --same-permissions -f source.tar && rm source.tar
+    # The folders that tar made take the umask: the source package must not.
+    chmod -R u+rwX,go+rX,go-w '"$name-$version"'
+    export SOURCE_DATE_EPOCH=$(cd '"$name-$version"' && dpkg-parsechangelog -S Timestamp)
+    dpkg-source --build '"$name-$version"' >source.log 2>&1 || { cat source.log; exit 1; }' \
+  "$output/source.tar"
+rm "$output/source.tar"
+cp "$root$build_path"/*.dsc "$root$build_path"/*.tar.* "$output/"
+dsc="$output/${name}_$version.dsc"
+{ echo "ZIRBOLAT_DEB_SOURCE=$dsc"; echo "ZIRBOLAT_DEB_SUITES=${debian_suites[*]}" | tr ' ' ';'; } \
+  >"$output/artifacts.txt"
+
+# Each release's binary package, from that source package, as Debian's binNMUs are made: a
+# binary-only changelog entry that appends the release to the version.
+for suite in "${debian_suites[@]}"; do
+  in_build_root "$suite" '
+    dpkg-source --extract '"${dsc##*/}"' source >/dev/null
+    cd source
+    . /etc/os-release
+    top=$(dpkg-parsechangelog -S Version)
+    { echo "'"$name"' ($top~deb${VERSION_ID}u1) $VERSION_CODENAME; urgency=medium, binary-only=yes"
+      echo
+      echo "  * Built for Debian $VERSION_ID ($VERSION_CODENAME)."
+      echo
+      echo " -- $(dpkg-parsechangelog -S Maintainer)  $(dpkg-parsechangelog -S Date)"
+      echo
+      cat debian/changelog; } >changelog.new
+    mv changelog.new debian/changelog
+    dpkg-buildpackage --build=any -us -uc >../build.log 2>&1 || { tail -40 ../build.log; exit 1; }' \
+    "$dsc" "$output"/*.tar.*
+  built=$(ls "$root$build_path"/*.changes)
+  changes=$(basename "$built")
+  cp "$root$build_path"/*.deb "$root$build_path"/*.buildinfo "$built" "$output/"
+  cp "$root$build_path/build.log" "$output/build-$suite.log"
+  architecture=${changes##*_}
+  architecture=${architecture%.changes}
+  binary_version=${changes#"${name}_"}
+  binary_version=${binary_version%_*}
+  deb="$output/${name}_${binary_version}_$architecture.deb"
+  [ -f "$deb" ] || { echo "no $deb" >&2; exit 1; }
+  cat >>"$output/artifacts.txt" <<END
+ZIRBOLAT_DEB_${suite^^}=$deb
+ZIRBOLAT_DEB_CHANGES_${suite^^}=$output/$changes
+ZIRBOLAT_DEB_BUILD_LOG_${suite^^}=$output/build-$suite.log
 END
-echo "$deb"
+  echo "$deb"
+done
+close_root

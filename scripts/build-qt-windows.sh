@@ -25,7 +25,7 @@ unused_features=(calendarwidget colordialog fontdialog filedialog wizard mdiarea
 options=(-release -shared -strip -xplatform win32-g++ -qt-host-path /usr
   -nomake examples -nomake tests -no-opengl -no-dbus -no-icu -no-feature-vulkan
   -no-feature-sql -no-feature-network -no-feature-tabletevent -no-feature-concurrent
-  -no-feature-xml -no-feature-printsupport -no-freetype -no-libjpeg
+  -no-feature-xml -no-feature-printsupport -no-feature-testlib -no-freetype -no-libjpeg
   -no-gif -no-ico -qt-zlib -qt-libpng -qt-harfbuzz -qt-pcre -qt-doubleconversion
   -optimize-size "${unused_features[@]/#/-no-feature-}")
 # The same source gives the same libraries wherever and whenever it is built: no build path in

@@ -14,14 +14,20 @@
 #                                    profile, Wayland and the Debian roots (the Windows release is
 #                                    built and tested in a root of its own)
 #
+#     scripts/install-deps.sh --list PROFILE [SUITE]  prints the profile's packages on SUITE (by
+#                                    default this machine's release), one a line, and installs
+#                                    nothing: what names a root made with that profile
+#
 # Idempotent: installs only what is missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
 
+list=""
+[ "${1:-}" != --list ] || { list=1; shift; }
 profile=${1:-all}
 case "$profile" in run | roots | autopkgtest | linux | windows | all) ;;
-  *) echo "usage: $0 [run|roots|autopkgtest|linux|windows|all]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--list] [run|roots|autopkgtest|linux|windows|all] [SUITE]" >&2; exit 2 ;;
 esac
-. /etc/os-release
+VERSION_CODENAME=${2:-$(. /etc/os-release && echo "$VERSION_CODENAME")}
 
 packages=()
 if [ "$profile" != roots ] && [ "$profile" != autopkgtest ]; then
@@ -72,6 +78,11 @@ if [ "$profile" = windows ]; then
     # The font library that makes the Wine prefix's Arial from Liberation Sans.
     python3-fonttools
   )
+fi
+
+if [ -n "$list" ]; then
+  printf '%s\n' "${packages[@]}" | sort
+  exit 0
 fi
 
 missing=()

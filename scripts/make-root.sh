@@ -17,15 +17,14 @@ host_sources=/etc/apt/sources.list.d/debian.sources
 [ -f "$host_sources" ] || host_sources=/etc/apt/sources.list
 host_suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 sources=$(sed "s/\b$host_suite\b/$suite/g" "$host_sources")
-# The tarball is named by its sources and, for a profile, by the script that lists its packages.
-# The tarball is named by its sources and by what lists its packages: the profile's script, or
-# the package's build dependencies.
+# The tarball is named by its sources and by the packages it is made with: the profile's list, or
+# the package's build dependencies; a change elsewhere in the scripts does not make it anew.
 tag=$({
   echo "$sources"
   case "$profile" in
     "") ;;
     build) echo build; cat "$here/debian/control" ;;
-    *) echo "$profile"; cat "$here/scripts/install-deps.sh" ;;
+    *) echo "$profile"; "$here/scripts/install-deps.sh" --list "$profile" "$suite" ;;
   esac
 } | sha256sum | cut -c1-12)
 cache=$zirbolat_cache

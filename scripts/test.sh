@@ -14,7 +14,34 @@
 # headless tests under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+# Where the time went: each stage's wall time, printed when the command ends, however it ends.
+stages=()
+stage() { # NAME COMMAND...: runs COMMAND as the stage NAME
+  local name=$1 started=$SECONDS status=0
+  shift
+  "$@" || status=$?
+  stages+=("$(printf '%-52s %4d:%02d%s' "$name" $(((SECONDS - started) / 60)) \
+    $(((SECONDS - started) % 60)) "$([ $status -eq 0 ] || echo "  failed ($status)")")")
+  return $status
+}
+# The background job that makes the Debian roots; ended with everything it started when the
+# command ends first.
+roots="" roots_log=$(mktemp)
+finish() {
+  local status=$?
+  [ -z "$roots" ] || kill -- -"$roots" 2>/dev/null || true
+  rm -f "$roots_log"
+  # What a run under sudo made in the work tree goes back to whoever called sudo.
+  if [ -n "${SUDO_UID:-}" ]; then
+    chown -R "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" build build-* .source-files 2>/dev/null || true
+  fi
+  echo "Stages (wall time, minutes:seconds):"
+  printf '    %s\n' "${stages[@]}"
+  printf '    %-52s %4d:%02d\n' "the test command" $((SECONDS / 60)) $((SECONDS % 60))
+  exit $status
+}
+trap finish EXIT
+stage "installing what is missing" ./scripts/install-deps.sh
 . scripts/common.sh
 # The other Debian release, to build and test with, and bare roots of both to install the package
 # into: made while Qt for Windows builds.
@@ -23,18 +50,31 @@ other=${debian_suites[0]}
 [ "$this" != "$other" ] || other=${debian_suites[1]}
 other_profile=linux
 [ "$other" != "$windows_suite" ] || other_profile=windows
-roots_log=$(mktemp)
-trap 'rm -f "$roots_log"' EXIT
-(./scripts/make-root.sh "$other" "$other_profile" && for suite in "${debian_suites[@]}"; do
-    ./scripts/make-root.sh "$suite" && ./scripts/make-root.sh "$suite" autopkgtest; done) \
-    >"$roots_log" 2>&1 &
+make_roots() {
+  ./scripts/make-root.sh "$other" "$other_profile"
+  for suite in "${debian_suites[@]}"; do
+    ./scripts/make-root.sh "$suite" build
+    ./scripts/make-root.sh "$suite"
+    ./scripts/make-root.sh "$suite" autopkgtest
+  done
+}
+export -f make_roots
+export other other_profile
+setsid bash -c 'set -euo pipefail; . scripts/common.sh; make_roots' >"$roots_log" 2>&1 &
 roots=$!
-./scripts/build-windows.sh >/dev/null
+wait_for_roots() {
+  local status=0
+  wait "$roots" || status=$?
+  roots=""
+  [ $status -eq 0 ] || { cat "$roots_log"; echo "making the Debian roots failed" >&2; }
+  return $status
+}
+stage "the Windows release (Qt for Windows when missing)" ./scripts/build-windows.sh >/dev/null
 mapfile -t windows_artifacts < <(cat build-windows/artifacts.txt)
-./scripts/build-deb.sh >/dev/null
+stage "the Debian packages" ./scripts/build-deb.sh >/dev/null
 mapfile -t deb_artifacts < <(cat build-deb/artifacts.txt)
-./scripts/build.sh -DZIRBOLAT_WERROR=ON "${deb_artifacts[@]/#/-D}"
-wait "$roots" || { cat "$roots_log"; exit 1; }
+stage "building on $this" ./scripts/build.sh -DZIRBOLAT_WERROR=ON "${deb_artifacts[@]/#/-D}"
+stage "the other Debian roots" wait_for_roots
 # What the tests of a build could not show on their platform, each with its reason: CTest
 # prints only the output of failing tests.
 report_gaps() { # BUILD
@@ -42,7 +82,7 @@ report_gaps() { # BUILD
     grep -hE '^(SKIP|XFAIL) ' "$1/Testing/Temporary/LastTest.log" | sed 's/^/    /' || echo "    nothing"
 }
 ./scripts/required-tests.sh all build
-ctest --test-dir build --output-on-failure
+stage "the tests on $this" ctest --test-dir build --output-on-failure
 report_gaps build
 
 # In a root: builds into build-<suite> with that release's compiler and Qt, and runs the tests
@@ -65,16 +105,20 @@ test_in_root() { # SUITE PROFILE REQUIRED [CTEST OPTION...]
         ctest --test-dir "$build" --output-on-failure "$@"' "$suite" "$required" "${artifacts[@]}" \
         -- "$@"
 }
-test_in_root "$other" "$other_profile" "$other_profile"
+stage "building and testing on $other" test_in_root "$other" "$other_profile" "$other_profile"
 report_gaps "build-$other"
 if [ "$other" != "$windows_suite" ]; then
-    test_in_root "$windows_suite" windows windows-release -L windows
+    stage "testing the Windows release on $windows_suite" \
+        test_in_root "$windows_suite" windows windows-release -L windows
     report_gaps "build-$windows_suite"
 fi
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIRBOLAT_SANITIZE=ON \
-    -DZIRBOLAT_WERROR=ON >/dev/null
-cmake --build build-sanitize --target counter_run_test main_window_test closing_test error_box_test \
-    digit_reading_test counter_watch_test
-ctest --test-dir build-sanitize -L headless --output-on-failure
+sanitized() {
+    cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIRBOLAT_SANITIZE=ON \
+        -DZIRBOLAT_WERROR=ON >/dev/null
+    cmake --build build-sanitize --target counter_run_test main_window_test closing_test \
+        error_box_test digit_reading_test counter_watch_test
+    ctest --test-dir build-sanitize -L headless --output-on-failure
+}
+stage "the headless tests under the sanitizers" sanitized
 report_gaps build-sanitize

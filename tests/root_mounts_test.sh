@@ -1,26 +1,62 @@
 #!/usr/bin/env bash
-# root_mounts_test.sh: a run in a Debian root that is killed (SIGKILL, as a CI time-out kills)
-# leaves nothing of the root mounted and nothing of it on disk. Needs root.
+# root_mounts_test.sh: a run in a Debian root leaves nothing of the root mounted, running or on
+# disk, and its cleanup never turns a run that succeeded into a failure:
+#   - a run killed (SIGKILL, as a CI time-out kills) inside the root;
+#   - a run that leaves a daemon running in the root, which keeps it busy;
+#   - a run whose root folder was removed from outside meanwhile (as a careless cleanup of /tmp
+#     by another process does; the kernel then takes the root's mounts away under the run).
+# Each run makes its root in a folder of this test's own. Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "needs root for chroot and mounts"; exit 77; }
+. "$here/scripts/common.sh"
 "$here/scripts/make-root.sh" bookworm >/dev/null # made beforehand: the run must be inside it
-before=$(ls -d /tmp/zirbolat-root.* 2>/dev/null || true)
+work=$(mktemp -d)
+flags=$(mktemp -d "$zirbolat_cache/root-mounts-test.XXXXXX") # seen inside the root as well
+trap 'rm -rf "$work" "$flags"' EXIT
+status=0
+fail() { echo "FAIL ($case): $*"; status=1; }
+
 marker=zirbolat-root-mounts-test-$$
-setsid "$here/scripts/in-root.sh" bookworm apt bash -c "exec -a $marker sleep 600" &
-run=$!
 inside() { pgrep -f "^$marker" >/dev/null; }
-for _ in $(seq 600); do inside && break; sleep 0.1; done
-inside || { echo "the run never got inside the root"; kill -KILL -- -"$run"; exit 1; }
-new=$(comm -13 <(echo "$before") <(ls -d /tmp/zirbolat-root.* 2>/dev/null || true))
-[ -n "$new" ] || { echo "no root folder was made"; exit 1; }
+# Starts COMMAND... in a root made in a fresh folder; sets run, folder and log.
+start_run() {
+  folder=$(mktemp -d "$work/run.XXXXXX") log="$folder.log"
+  TMPDIR=$folder setsid "$here/scripts/in-root.sh" bookworm apt "$@" >"$log" 2>&1 &
+  run=$!
+  for _ in $(seq 600); do inside && break; sleep 0.1; done
+  inside || { fail "the run never got inside the root"; kill -KILL -- -"$run"; cat "$log"; exit 1; }
+}
+# What a run must leave behind: no process, no mount, no folder.
+check_left() {
+  for _ in $(seq 100); do inside || break; sleep 0.1; done
+  ! inside || fail "processes of the run outlived it"
+  local mounted
+  mounted=$(findmnt -rn -o TARGET | grep -F "$folder/" || true)
+  [ -z "$mounted" ] || fail "still mounted after the run:" $mounted
+  local left
+  left=$(find "$folder" -mindepth 1 2>/dev/null | head -3)
+  [ -z "$left" ] || fail "left on disk after the run:" $left
+}
+
+case="killed inside the root"
+start_run bash -c "exec -a $marker sleep 600"
 kill -KILL "$run"
 wait "$run" 2>/dev/null || true
-for _ in $(seq 100); do inside || break; sleep 0.1; done
-inside && { echo "processes of the run outlived it"; exit 1; }
-mounted=$(findmnt -rn -o TARGET | grep -F "$new" || true)
-[ -z "$mounted" ] || { echo "still mounted after the run was killed:" $mounted; exit 1; }
-left=$(find "$new" -mindepth 1 -maxdepth 1 2>/dev/null | head -3)
-[ -z "$left" ] || { echo "left on disk after the run was killed:" $left; exit 1; }
-rmdir "$new" 2>/dev/null || true
-echo "killed inside the root: nothing mounted, nothing left"
+check_left
+echo "$case: nothing running, mounted or left"
+
+case="a daemon left running in the root"
+start_run bash -c "(exec -a $marker sleep 600) >/dev/null 2>&1 & sleep 0.5"
+wait "$run" || fail "the run ended with status $?: $(cat "$log")"
+check_left
+echo "$case: status 0; nothing running, mounted or left"
+
+case="the root folder removed from outside"
+start_run bash -c "exec -a $marker bash -c 'until [ -e $flags/go ]; do sleep 0.1; done'"
+rmdir "$folder"/zirbolat-root.* || fail "the root folder could not be removed from outside"
+touch "$flags/go"
+wait "$run" || fail "the run ended with status $?: $(cat "$log")"
+check_left
+echo "$case: status 0; nothing running, mounted or left; the run said: $(tr '\n' ' ' <"$log")"
+exit $status

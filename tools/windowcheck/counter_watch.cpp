@@ -43,6 +43,8 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
             spans.back().second = i;
         }
     }
+    for (const auto &[first, last] : spans)
+        watch.LongestShownMs = std::max(watch.LongestShownMs, reads[last].At - reads[first].At);
     for (std::size_t j = 0; j + 1 < reads.size(); ++j) {
         watch.LongestBlindMs = std::max(watch.LongestBlindMs,
                                         reads[std::min(j + 2, reads.size() - 1)].At - reads[j].At);
@@ -129,7 +131,7 @@ QString CounterWatch::Trace() const
         + (Watched() ? QString()
                      : QStringLiteral("NOT WATCHED: the watcher read too seldom to judge; "))
         + QStringLiteral("seen %1; missed %2; unwatched %3; %4 reads in %5 ms (%6 a second), "
-                         "longest blind %7 ms")
+                         "longest blind %7 ms, longest shown %8 ms")
               .arg(Seen.join(QLatin1Char(' ')),
                    Missed.isEmpty() ? QStringLiteral("none") : Missed.join(QLatin1Char(' ')),
                    Unwatched.isEmpty() ? QStringLiteral("none") : Unwatched.join(QLatin1Char(' ')))
@@ -137,6 +139,7 @@ QString CounterWatch::Trace() const
               .arg(Ms)
               .arg(Ms > 0 ? qint64(Reads) * 1000 / Ms : 0)
               .arg(LongestBlindMs)
+              .arg(LongestShownMs)
         + (MissedReads.isEmpty() ? QString()
                                  : QStringLiteral("; the reads around what was missed: ")
                    + MissedReads.join(QLatin1String("; ")));

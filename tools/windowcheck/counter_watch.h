@@ -33,6 +33,9 @@ struct CounterWatch
     qint64 Ms = 0;
     // The longest time in which the watcher could not read a state twice.
     qint64 LongestBlindMs = 0;
+    // The longest time one state was read on screen, from its first read to its last: a state's
+    // own time, or more where the desktop stalled.
+    qint64 LongestShownMs = 0;
     // Whether the program ended before the watch did, and the last state seen before it ended
     // ("50"; empty when none was).
     bool Ended = false;
