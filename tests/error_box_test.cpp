@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -24,14 +25,16 @@ struct SeenBox
     bool Pressed = false; // false if the box had no button captioned as asked
 };
 
-// Waits for the error box to be shown, notes what it says, calls Before, and presses the button
-// captioned Caption. A box without that button is closed all the same, so that the test fails at
-// once instead of waiting for a press that never comes.
-void PressOnTheErrorBox(const QString &Caption, SeenBox &Seen,
-                        const std::function<void()> &Before = {})
+// Waits for the error box to be shown, notes what it says, calls Before, and answers it: presses
+// the button captioned Answer, or the key Answer names ("Return", "Escape"); then calls After,
+// unless the answer ended the program. A box without that button is closed all the same, so that
+// the test fails at once instead of waiting for a press that never comes.
+void PressOnTheErrorBox(const QString &Answer, SeenBox &Seen,
+                        const std::function<void()> &Before = {},
+                        const std::function<void()> &After = {})
 {
     auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, Caption, &Seen, Before] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, Answer, &Seen, Before, After] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;
@@ -39,14 +42,19 @@ void PressOnTheErrorBox(const QString &Caption, SeenBox &Seen,
         poll->deleteLater();
         const QList<QAbstractButton *> buttons = box->buttons();
         const auto wanted = std::ranges::find_if(
-            buttons, [&](QAbstractButton *B) { return B->text() == Caption; });
-        Seen = { box->windowTitle(), box->text(), wanted != buttons.end() };
+            buttons, [&](QAbstractButton *B) { return B->text() == Answer; });
+        const bool key = Answer == QLatin1String("Return") || Answer == QLatin1String("Escape");
+        Seen = { box->windowTitle(), box->text(), key || wanted != buttons.end() };
         if (Before)
             Before();
-        if (Seen.Pressed)
+        if (key)
+            QTest::keyClick(box, Answer == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Escape);
+        else if (Seen.Pressed)
             (*wanted)->click();
         else
             box->reject();
+        if (After)
+            After();
     });
     poll->start(10);
 }
@@ -57,23 +65,34 @@ void ThrowLater(const char *Message)
         fzirbolat, [Message] { throw std::runtime_error(Message); }, Qt::QueuedConnection);
 }
 
-// Run as a program of its own: the program's window, an error, and Abort on the box. Abort ends
-// the process at once, so the last lines are never reached.
-int EndFromTheErrorBox()
+// Run as a program of its own, since Abort ends the process at once: the program's window, an
+// error, and the box answered with Answer (see PressOnTheErrorBox). A program that goes on after
+// the answer says so and ends.
+int AnswerTheErrorBox(const QString &Answer)
 {
     const TestApplication app;
     Application->CreateForm(fzirbolat);
     SeenBox seen;
-    PressOnTheErrorBox(QStringLiteral("&Abort"), seen, [&seen] {
-        std::printf("box: %s: %s\n", qPrintable(seen.Title), qPrintable(seen.Text));
-        std::fflush(stdout);
-    });
+    PressOnTheErrorBox(
+        Answer, seen,
+        [&seen] {
+            std::printf("box: %s: %s\n", qPrintable(seen.Title), qPrintable(seen.Text));
+            std::fflush(stdout);
+        },
+        // Once the box has returned: Abort ends the program before that.
+        [] {
+            QTimer::singleShot(0, fzirbolat, [] {
+                std::printf("went on\n");
+                Application->Terminate();
+            });
+        });
     QTimer::singleShot(0, fzirbolat, [] { ThrowLater("Fehler beim Zeichnen"); });
-    // Were the program to go on, it would end here instead, after a while.
-    QTimer::singleShot(5000, fzirbolat, [] { Application->Terminate(); });
+    QTimer::singleShot(20000, fzirbolat, [] {
+        std::printf("no answer\n");
+        Application->Terminate();
+    });
     Application->Run();
-    std::printf("went on after Abort\n");
-    return 3;
+    return 0;
 }
 
 // Run as a program of its own: an error in a handler during a run, after the close request. No
@@ -138,14 +157,30 @@ private slots:
         QVERIFY(wentOn);
     }
 
-    void abortEndsTheProgramAtOnceWithStatusZero()
+    // Only a deliberate click on Abort ends the program (at once, with status 0): Enter and
+    // Escape, pressed by habit on a box, go on.
+    void theBoxIsAnswered_data()
     {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("goesOn");
+        QTest::newRow("Abort clicked") << "&Abort" << false;
+        QTest::newRow("Ignore clicked") << "&Ignore" << true;
+        QTest::newRow("Enter") << "Return" << true;
+        QTest::newRow("Escape") << "Escape" << true;
+    }
+
+    void theBoxIsAnswered()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, goesOn);
         QProcess program;
-        program.start(Self, { QStringLiteral("--end-from-the-error-box") });
-        QVERIFY(program.waitForFinished(30000));
+        program.start(Self, { QStringLiteral("--answer-the-error-box"), answer });
+        QVERIFY(program.waitForFinished(40000));
         const QByteArray output = program.readAllStandardOutput();
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(output, QByteArray("box: Zirbolat – Error: Fehler beim Zeichnen\n"));
+        QCOMPARE(output,
+                 QByteArray("box: Zirbolat – Error: Fehler beim Zeichnen\n")
+                     + (goesOn ? "went on\n" : ""));
         QCOMPARE(program.exitCode(), 0);
     }
 
@@ -167,8 +202,8 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    if (argc == 2 && qstrcmp(argv[1], "--end-from-the-error-box") == 0)
-        return EndFromTheErrorBox();
+    if (argc == 3 && qstrcmp(argv[1], "--answer-the-error-box") == 0)
+        return AnswerTheErrorBox(QString::fromLocal8Bit(argv[2]));
     if (argc == 2 && qstrcmp(argv[1], "--error-after-the-close-request") == 0)
         return ErrorAfterTheCloseRequest();
     Self = QString::fromLocal8Bit(argv[0]);
