@@ -58,11 +58,28 @@ private:
 // Fails the test with what the program did when it is not ready.
 #define QVERIFY_READY(Program) QVERIFY2((Program).IsReady(), qPrintable((Program).Describe()))
 
+// Every temporary folder of a real-window test and of what it starts (a Wine prefix, the
+// compositor's runtime, a screen reader's home) is made in one folder of the test's own,
+// zirbolat-tests/<pid> in the system's temporary folder, which goes when the test ends. A test
+// that was killed leaves it behind; the next one removes it.
+class OwnTemporaryFolder
+{
+public:
+    OwnTemporaryFolder();
+    ~OwnTemporaryFolder();
+    OwnTemporaryFolder(const OwnTemporaryFolder &) = delete;
+    OwnTemporaryFolder &operator=(const OwnTemporaryFolder &) = delete;
+
+private:
+    QString Path;
+};
+
 // The test process itself only renders reference digits, offscreen; the programs it starts get
 // the test's own desktop.
 #define REAL_WINDOW_TEST_MAIN(TestClass)                                                           \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
+        const OwnTemporaryFolder temporary;                                                        \
         qputenv("QT_QPA_PLATFORM", "offscreen");                                                   \
         QGuiApplication application(argc, argv);                                                   \
         TestClass test;                                                                            \
