@@ -188,6 +188,37 @@ private slots:
         QCOMPARE(after, before);
     }
 
+    // What a reader takes in is what the window shows: both digits of each state, also where the
+    // digits' cells overlap (as at 144 dpi, where the design's 30 pt digits are wider than the 30
+    // pixels between them); nothing once a repaint has covered them.
+    void theShownTextIsTheStateDrawn_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("the design's size at 96 dpi") << 30;
+        QTest::newRow("as wide as at 144 dpi") << 45;
+    }
+
+    void theShownTextIsTheStateDrawn()
+    {
+        QFETCH(int, size);
+        Form->SetDigitFont();
+        Form->Canvas.Font.Size = size;
+        const auto draw = [&](const char *Tens, const char *Units) {
+            Form->Canvas.TextOut(ExpectedWindow::Tens.x(), ExpectedWindow::Tens.y(),
+                                 QString::fromLatin1(Tens));
+            Form->Canvas.TextOut(ExpectedWindow::Units.x(), ExpectedWindow::Units.y(),
+                                 QString::fromLatin1(Units));
+        };
+        draw("3", "4");
+        QCOMPARE(Form->Canvas.ShownText(), QStringLiteral("3 4"));
+        draw("3", "5");
+        QCOMPARE(Form->Canvas.ShownText(), QStringLiteral("3 5"));
+        draw("4", "0");
+        QCOMPARE(Form->Canvas.ShownText(), QStringLiteral("4 0"));
+        Form->repaint();
+        QCOMPARE(Form->Canvas.ShownText(), QString());
+    }
+
     void textOutFillsItsCellWithTheBrushColour()
     {
         Form->SetDigitFont();

@@ -39,8 +39,13 @@ void TCanvas::TextOut(int X, int Y, const QString &Text)
 
 void TCanvas::Paint(const QRegion &Region)
 {
-    const auto covered = std::erase_if(
-        Shown, [&](const DrawnText &Drawn) { return Region.intersects(Drawn.Cell); });
+    // A repaint covers the texts it touches. TextOut's own repaint fills only its cell: a text
+    // that the cell overlaps in part (at a high resolution the tens digit's cell reaches into the
+    // units digit's) still shows; one in the same place is replaced.
+    const QRegion background = Pending ? Region.subtracted(Pending->Cell) : Region;
+    const auto covered = std::erase_if(Shown, [&](const DrawnText &Drawn) {
+        return background.intersects(Drawn.Cell) || (Pending && Pending->Cell.contains(Drawn.Cell));
+    });
     // Text covered by TextOut's own repaint is reported with the text that replaces it.
     if (covered > 0 && !Pending && OnShownTextChanged)
         OnShownTextChanged();
