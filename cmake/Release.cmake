@@ -10,34 +10,22 @@ set(debian ${CMAKE_CURRENT_LIST_DIR}/../debian)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     ${debian}/changelog ${debian}/control ${debian}/copyright)
 
-file(STRINGS ${debian}/changelog top LIMIT_COUNT 1)
-# A binary package built for one Debian release carries an entry of its own on top, which appends
-# the release to the version (1.0.0~deb12u1): the release's version is the part before it.
-if(NOT top MATCHES "^zirbolat \\(([0-9]+\\.[0-9]+\\.[0-9]+)(~deb[0-9]+u[0-9]+)?\\) ")
-    message(FATAL_ERROR "debian/changelog: no version in its first line: ${top}")
+# The changelog is read where the scripts read it (dpkg-parsechangelog, through changelog.sh).
+function(read_changelog fact variable)
+    execute_process(COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/changelog.sh ${fact}
+        OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+    if(NOT result EQUAL 0 OR value STREQUAL "")
+        message(FATAL_ERROR "debian/changelog: no ${fact} (scripts/changelog.sh ${fact})")
+    endif()
+    set(${variable} ${value} PARENT_SCOPE)
+endfunction()
+read_changelog(version ZIRBOLAT_VERSION)
+if(NOT ZIRBOLAT_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+    message(FATAL_ERROR "debian/changelog: the version ${ZIRBOLAT_VERSION} is not MAJOR.MINOR.PATCH")
 endif()
-set(ZIRBOLAT_VERSION ${CMAKE_MATCH_1})
-file(STRINGS ${debian}/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
-if(NOT trailer MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
-    message(FATAL_ERROR "debian/changelog: no date in its first entry: ${trailer}")
-endif()
-set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-list(FIND months ${CMAKE_MATCH_2} month)
-math(EXPR month "${month} + 1" OUTPUT_FORMAT DECIMAL)
-string(LENGTH "${month}" digits)
-string(LENGTH "${CMAKE_MATCH_1}" day_digits)
-set(day ${CMAKE_MATCH_1})
-if(digits EQUAL 1)
-    set(month 0${month})
-endif()
-if(day_digits EQUAL 1)
-    set(day 0${day})
-endif()
-set(ZIRBOLAT_RELEASE_DATE ${CMAKE_MATCH_3}-${month}-${day})
-# The moment itself, as SOURCE_DATE_EPOCH gives it: every time in an archive of the release. (The
-# release is built on Debian, where the script that the build scripts use reads it.)
-execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../scripts/source-date-epoch.sh
-    OUTPUT_VARIABLE ZIRBOLAT_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE)
+read_changelog(date ZIRBOLAT_RELEASE_DATE)
+# The moment itself, as SOURCE_DATE_EPOCH gives it: every time in an archive of the release.
+read_changelog(epoch ZIRBOLAT_SOURCE_DATE_EPOCH)
 
 file(STRINGS ${debian}/control maintainer REGEX "^Maintainer: " LIMIT_COUNT 1)
 string(REGEX REPLACE "^Maintainer: " "" ZIRBOLAT_CONTACT "${maintainer}")

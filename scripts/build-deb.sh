@@ -21,8 +21,8 @@ output=$(realpath -m "${1:-build-deb}")
 build_path=${ZIRBOLAT_DEB_BUILD_PATH:-/build}
 ./scripts/install-deps.sh roots
 
-name=$(sed -n '1s/ .*//p' debian/changelog)
-version=$(sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p' debian/changelog)
+name=$(./scripts/changelog.sh name)
+version=$(./scripts/changelog.sh version)
 rm -rf "$output"
 mkdir -p "$output"
 ./scripts/source-tarball.sh "$output/source.tar"

@@ -13,7 +13,7 @@ fi
 ./scripts/install-deps.sh windows
 qt=$(./scripts/build-qt-windows.sh | tail -1)
 # The one time the build writes (Qt's resource compiler writes the resources' times).
-SOURCE_DATE_EPOCH=$(./scripts/source-date-epoch.sh)
+SOURCE_DATE_EPOCH=$(./scripts/changelog.sh epoch)
 export SOURCE_DATE_EPOCH
 toolchain="$qt/lib/cmake/Qt6/qt.toolchain.cmake"
 # CMake reads the toolchain only when a build folder is first configured: a folder made against

@@ -8,6 +8,7 @@
 #     windows  a root of the release that builds the Windows release, with it given
 #     windows-release  the same, when only the tests of the Windows release run there
 set -euo pipefail
+. "$(dirname "$0")/common.sh"
 set_name=$1 build=$2
 headless="counter_run_test main_window_test closing_test error_box_test counter_watch_test
   digit_reading_test"
@@ -19,8 +20,8 @@ windows_release="windows_executable_test real_window_test_wine real_window_test_
   windows_sources_test"
 case "$set_name" in
   all) required="$linux real_window_test_wayland accessibility_test_wayland
-         deb_autopkgtest_bookworm deb_autopkgtest_trixie deb_install_test_bookworm
-         deb_install_test_trixie deb_reproducible_test root_mounts_test" ;;
+         ${debian_suites[*]/#/deb_autopkgtest_} ${debian_suites[*]/#/deb_install_test_}
+         deb_reproducible_test root_mounts_test" ;;
   linux) required=$linux ;;
   windows) required="$linux resource_script_test $windows_release" ;;
   windows-release) required=$windows_release ;;

@@ -9,9 +9,9 @@
 set -euo pipefail
 output=$(realpath -m "$1")
 cd "$(dirname "$0")/.."
-name=$(sed -n '1s/ .*//p' debian/changelog)
-version=$(sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p' debian/changelog)
-epoch=$(./scripts/source-date-epoch.sh)
+name=$(./scripts/changelog.sh name)
+version=$(./scripts/changelog.sh version)
+epoch=$(./scripts/changelog.sh epoch)
 list=.source-files
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   git ls-files | grep -vx -e "$list" -e .gitignore >"$list.new" || true

@@ -10,7 +10,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "needs root for chroot and mounts"; exit 77; }
 . "$here/scripts/common.sh"
-"$here/scripts/make-root.sh" bookworm >/dev/null # made beforehand: the run must be inside it
+"$here/scripts/make-root.sh" "${debian_suites[0]}" >/dev/null # made beforehand: the run must be inside it
 work=$(mktemp -d)
 flags=$(mktemp -d "$zirbolat_cache/root-mounts-test.XXXXXX") # seen inside the root as well
 trap 'rm -rf "$work" "$flags"' EXIT
@@ -22,7 +22,7 @@ inside() { pgrep -f "^$marker" >/dev/null; }
 # Starts COMMAND... in a root made in a fresh folder; sets run, folder and log.
 start_run() {
   folder=$(mktemp -d "$work/run.XXXXXX") log="$folder.log"
-  TMPDIR=$folder setsid "$here/scripts/in-root.sh" bookworm apt "$@" >"$log" 2>&1 &
+  TMPDIR=$folder setsid "$here/scripts/in-root.sh" "${debian_suites[0]}" apt "$@" >"$log" 2>&1 &
   run=$!
   for _ in $(seq 600); do inside && break; sleep 0.1; done
   inside || { fail "the run never got inside the root"; kill -KILL -- -"$run"; cat "$log"; exit 1; }

@@ -45,7 +45,7 @@ check_installed() { # VERSION
 
 check_installed "$version" "$setup"
 "$here/../packaging/windows/make-msi.sh" "$release" "$newer" "$work/newer.msi" "$publisher" \
-  "$("$here/../scripts/source-date-epoch.sh")" 2>/dev/null
+  "$("$here/../scripts/changelog.sh" epoch)" 2>/dev/null
 check_installed "$newer" "$work/newer.msi"
 
 wine msiexec /x "$work/newer.msi" /qn || fail "the uninstall ended with $?"

@@ -14,7 +14,7 @@ set -euo pipefail
 output=$(realpath -m "$1") qt=$(realpath "$2") version=$3
 here=$(cd "$(dirname "$0")/../.." && pwd)
 [ -f "$qt/source/.complete" ] || { echo "$qt holds no source package" >&2; exit 1; }
-epoch=$("$here/scripts/source-date-epoch.sh")
+epoch=$("$here/scripts/changelog.sh" epoch)
 top=$(basename "$output" .tar)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# changelog.sh FACT: a fact of the release, from debian/changelog's top entry as
+# dpkg-parsechangelog reads it (every script and CMake take them from here):
+#
+#     name     the source package's name
+#     version  the release's version, without the ~debNNuN that a build for one Debian release
+#              appends in an entry of its own
+#     epoch    the entry's date in seconds since 1970: SOURCE_DATE_EPOCH, every time a build writes
+#     date     the same date as YYYY-MM-DD
+#
+# Fails, saying why, when the changelog cannot be read.
+set -euo pipefail
+changelog="$(cd "$(dirname "$0")/.." && pwd)/debian/changelog"
+case "${1:-}" in
+  name) field=Source ;;
+  version) field=Version ;;
+  epoch | date) field=Timestamp ;;
+  *) echo "usage: $0 name|version|epoch|date" >&2; exit 2 ;;
+esac
+value=$(dpkg-parsechangelog -l "$changelog" -S "$field") \
+  || { echo "$changelog: dpkg-parsechangelog could not read it" >&2; exit 1; }
+[ -n "$value" ] || { echo "$changelog: its top entry has no $field" >&2; exit 1; }
+case "$1" in
+  version) value=${value%~deb*u*} ;;
+  date) value=$(date -u -d "@$value" +%F) ;;
+esac
+echo "$value"
