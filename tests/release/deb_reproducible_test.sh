@@ -7,7 +7,7 @@
 # where. The unpacked source is also the tracked files, where this tree is a git work tree. Needs
 # root.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
 first=$(cd "$(dirname "$1")" && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "needs root for chroot and mounts"; exit 77; }
 work=$(mktemp -d)
@@ -25,5 +25,5 @@ if git -C "$here" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 fi
 (cd "$work/unpacked" && umask 0002 && TZ=Pacific/Kiritimati LC_ALL=C \
   ZIRBOLAT_DEB_BUILD_PATH=/srv/another/build/path ./scripts/build-deb.sh "$work/second" >/dev/null)
-"$here/tests/same_bytes.sh" "$work/second" "$first"/*.dsc "$first"/*.tar.* "$first"/*.deb || status=1
+"$here/tests/release/same_bytes.sh" "$work/second" "$first"/*.dsc "$first"/*.tar.* "$first"/*.deb || status=1
 exit $status

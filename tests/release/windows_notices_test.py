@@ -121,7 +121,7 @@ if __name__ == "__main__":
     if len(sys.argv) > 2:
         qt = sys.argv[2]
     else:
-        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts",
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                               "build-qt-windows.sh")
         qt = subprocess.run([script, "--prefix"], check=True, capture_output=True,
                             text=True).stdout.strip()

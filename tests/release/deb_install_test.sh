@@ -5,8 +5,8 @@
 # that none of its files is left. (Its autopkgtests run the program there.) apt's downloaded
 # archives are kept in a cache outside the work tree between runs. Needs root.
 set -euo pipefail
-. "$(dirname "$0")/../scripts/debian-root.sh"
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/../../scripts/debian-root.sh"
+here=$(cd "$(dirname "$0")/../.." && pwd)
 suite=$1 package=$(realpath "$2")
 tarball=$("$here/scripts/make-root.sh" "$suite" | tail -1)
 . "$here/scripts/common.sh"

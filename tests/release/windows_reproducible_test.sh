@@ -5,7 +5,7 @@
 # command (scripts/build-windows.sh, against the same cached Qt) the same zip, setup and archive
 # of sources, byte for byte. When they differ, diffoscope says where.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
 zip=$(realpath "$1") setup=$(realpath "$2") sources=$(realpath "$3")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,4 +18,4 @@ tree=$(find "$work/another/path" -mindepth 1 -maxdepth 1 -type d)
 ! git -C "$tree" rev-parse --is-inside-work-tree >/dev/null 2>&1 \
   || { echo "$tree is inside a git work tree"; exit 1; }
 (cd "$tree" && umask 0002 && TZ=Pacific/Kiritimati ./scripts/build-windows.sh >/dev/null)
-"$here/tests/same_bytes.sh" "$tree/build-windows" "$zip" "$setup" "$sources"
+"$here/tests/release/same_bytes.sh" "$tree/build-windows" "$zip" "$setup" "$sources"

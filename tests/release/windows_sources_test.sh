@@ -7,7 +7,7 @@
 # features those options leave out are out of that Qt, and the zip's licences\Qt.txt names the
 # archive and the same version, options and patch.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
 sources=$(realpath "$1") zip=$(realpath "$2")
 qt=$("$here/scripts/build-qt-windows.sh" --prefix)
 work=$(mktemp -d)

@@ -7,7 +7,7 @@
 #     by another process does; the kernel then takes the root's mounts away under the run).
 # Each run makes its root in a folder of this test's own. Needs root.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "needs root for chroot and mounts"; exit 77; }
 . "$here/scripts/common.sh"
 "$here/scripts/make-root.sh" "${debian_suites[0]}" >/dev/null # made beforehand: the run must be inside it

@@ -9,7 +9,7 @@ setup=$(realpath "$1") archive=$(realpath "$2") version=$3 publisher=$4
 newer=${version%.*}.$((${version##*.} + 1))
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-. "$(dirname "$0")/../scripts/common.sh"
+. "$(dirname "$0")/../../scripts/common.sh"
 export WINEPREFIX=$work/prefix "${wine_environment[@]}"
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 release=$work/release
@@ -44,8 +44,8 @@ check_installed() { # VERSION
 }
 
 check_installed "$version" "$setup"
-"$here/../packaging/windows/make-msi.sh" "$release" "$newer" "$work/newer.msi" "$publisher" \
-  "$("$here/../scripts/changelog.sh" epoch)" 2>/dev/null
+"$here/../../packaging/windows/make-msi.sh" "$release" "$newer" "$work/newer.msi" "$publisher" \
+  "$("$here/../../scripts/changelog.sh" epoch)" 2>/dev/null
 check_installed "$newer" "$work/newer.msi"
 
 wine msiexec /x "$work/newer.msi" /qn || fail "the uninstall ended with $?"

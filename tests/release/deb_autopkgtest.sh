@@ -5,7 +5,7 @@
 # apt's downloaded archives are kept in a cache outside the work tree between runs, shared with
 # deb_install_test.sh. Needs root.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
 suite=$1 package=$(realpath "$2") source=$(realpath "$3")
 [ "$(id -u)" -eq 0 ] || { echo "needs root for chroot and mounts"; exit 77; }
 . "$here/scripts/common.sh"
