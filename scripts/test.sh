@@ -8,7 +8,7 @@
 # other Debian release (Debian 13 on Debian 12, and the other way round) in a Debian root made for
 # it once: the
 # headless, X11 real-window, screen-reader, static and packaging checks. The Windows release is
-# built (cross-building Qt for Windows first when its cache is missing: about half an hour, once)
+# built (cross-building Qt for Windows first when its cache is missing: about 45 minutes on two cores, once)
 # and tested under Wine in a root of the release that builds it: the real-window checks against
 # its zip and its setup, what UI Automation reads of it, the archive and the executable. Last the
 # headless tests under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
