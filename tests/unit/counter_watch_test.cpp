@@ -152,7 +152,7 @@ private slots:
             << "99" << QStringList() << true << true;
         // A stall is excused for as long as a desktop stalls, no longer: a run that froze on 2 9
         // for the time of 2 9 to 7 0 (over 4 s) and went on at 7 1 skipped 3 0 to 7 0.
-        Screen frozen = Changed(clean, QStringLiteral("29"), 42 * 101);
+        Screen frozen = Changed(clean, QStringLiteral("29"), qint64(42) * 101);
         frozen.erase(frozen.begin() + 30, frozen.begin() + 71);
         QTest::newRow("a run that froze for 4 s, read every 5 ms")
             << Watch(frozen, end, 5) << false << "00"

@@ -8,10 +8,12 @@
 
 // The linker's names for the original and for the one it calls instead (the Itanium C++ ABI's
 // name of TCanvas::TextOut(int, int, const QString &); a member function is called as one that
-// takes the object first).
+// takes the object first). The linker chooses these names, reserved as they are.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" void __real__ZN7TCanvas7TextOutEiiRK7QString(TCanvas *Canvas, int X, int Y,
                                                          const QString &Text);
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" void __wrap__ZN7TCanvas7TextOutEiiRK7QString(TCanvas *Canvas, int X, int Y,
                                                          const QString &Text)
 {
