@@ -58,9 +58,9 @@ private:
 // Fails the test with what the program did when it is not ready.
 #define QVERIFY_READY(Program) QVERIFY2((Program).IsReady(), qPrintable((Program).Describe()))
 
-// Every temporary folder of a real-window test and of what it starts (a Wine prefix, the
-// compositor's runtime, a screen reader's home) is made in one folder of the test's own,
-// zirbolat-tests/<pid> in the system's temporary folder, which goes when the test ends. A test
+// Every temporary folder that a real-window test makes (a Wine prefix, the compositor's runtime,
+// a screen reader's home) is made in one folder of the test's own, zirbolat-tests/<pid> in the
+// system's temporary folder (TMPDIR for the test process), which goes when the test ends. A test
 // that was killed leaves it behind; the next one removes it.
 class OwnTemporaryFolder
 {

@@ -16,6 +16,9 @@ std::unique_ptr<QProcess> StartProgram(const Command &What, QProcessEnvironment 
 {
     auto process = std::make_unique<QProcess>();
     process->setChildProcessModifier(&KillOnParentDeath);
+    // A test's temporary folder is its own (TMPDIR); what it starts uses the system's: Wine 10
+    // aborts at start wherever TMPDIR is set.
+    Environment.remove(QStringLiteral("TMPDIR"));
     Environment.insert(What.Environment);
     process->setProcessEnvironment(Environment);
     if (ErrorFile.isEmpty())

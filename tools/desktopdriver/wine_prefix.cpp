@@ -37,6 +37,7 @@ WinePrefix::~WinePrefix()
     QProcess server;
     server.setProcessEnvironment([this] {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("TMPDIR")); // as StartProgram does
         env.insert(Environment);
         return env;
     }());
