@@ -12,3 +12,12 @@ windows_suite=trixie
 # Wine as the tests run it (beside WINEPREFIX): 64-bit, quiet, and without the Mono and Gecko
 # installers' prompts.
 wine_environment=(WINEARCH=win64 WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
+# The test command's builds compile through ccache where it is installed, into the cache of long
+# builds, so that a fresh clone's build takes what an earlier clone compiled. The clone's folder is
+# left out of what ccache compares (the test builds' debug information may then name an earlier
+# clone's folder; the packages are built without ccache).
+use_compiler_cache() {
+  command -v ccache >/dev/null || return 0
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    CCACHE_DIR="$zirbolat_cache/ccache" CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+}

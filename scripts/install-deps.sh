@@ -59,8 +59,8 @@ if [ "$profile" = linux ] || [ "$profile" = windows ] || [ "$profile" = all ]; t
   )
 fi
 if [ "$profile" = all ]; then
-  # Real-window tests on Wayland.
-  packages+=(sway wayvnc)
+  # Real-window tests on Wayland; a compiler cache for the test command's builds.
+  packages+=(sway wayvnc ccache)
 fi
 if [ "$profile" = all ] || [ "$profile" = roots ]; then
   # The Debian roots to build, test and install the package in.
