@@ -5,8 +5,8 @@
 #
 #     all      this machine's own build (install-deps.sh all), with the Debian package given
 #     linux    a root of the other Debian release (install-deps.sh linux)
-#     windows  a root of the release that builds the Windows release, with it given
-#     windows-release  the same, when only the tests of the Windows release run there
+#     windows  a root of the release that builds the Windows release
+#     windows-release  the same, with the Windows release given: its tests
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 set_name=$1 build=$2
@@ -23,7 +23,7 @@ case "$set_name" in
          ${debian_suites[*]/#/deb_autopkgtest_} ${debian_suites[*]/#/deb_install_test_}
          deb_reproducible_test root_mounts_test" ;;
   linux) required=$linux ;;
-  windows) required="$linux resource_script_test $windows_release" ;;
+  windows) required="$linux resource_script_test" ;;
   windows-release) required=$windows_release ;;
   *) echo "usage: $0 all|linux|windows|windows-release BUILD" >&2; exit 2 ;;
 esac

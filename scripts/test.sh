@@ -1,36 +1,61 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Zirbolat for Linux and its Debian source and binary packages
-# (in a clean Debian 12 root), and runs every test: the headless ones on Qt's offscreen platform,
-# the real-window ones in a private X server and in a headless Wayland compositor (no display
-# needed; what a screen reader reads and says among them), the package's autopkgtests in fresh
-# Debian 12 and 13 roots and a second build of it that must give the same bytes, the static and
-# packaging checks (lintian of both releases among them); then builds and tests again with the
-# other Debian release (Debian 13 on Debian 12, and the other way round) in a Debian root made for
-# it once: the
-# headless, X11 real-window, screen-reader, static and packaging checks. The Windows release is
-# built (cross-building Qt for Windows first when its cache is missing: about 45 minutes on two cores, once)
-# and tested under Wine in a root of the release that builds it: the real-window checks against
-# its zip and its setup, what UI Automation reads of it, the archive and the executable. Last the
-# headless tests under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
+# Installs what is missing and runs every test. Beside the first stages, it makes the Debian roots
+# it needs and builds the Windows release (cross-building Qt for Windows first when its cache is
+# missing: about 45 minutes on two cores, once). It builds the Debian source package and a binary
+# package for each release in clean roots, builds Zirbolat here and runs this machine's tests: the
+# headless ones on Qt's offscreen platform, the real-window ones in a private X server and in a
+# headless Wayland compositor (no display needed; what a screen reader reads and says among them),
+# each package's autopkgtests and installation in fresh roots of its release, a second build of
+# the packages that must give the same bytes, the static and packaging checks. Then, in a root of
+# the other Debian release (Debian 13 on Debian 12, and the other way round), what that release's
+# compiler, clang-tidy, lintian and Qt may change: the build with warnings as errors, the
+# headless, X11 real-window, screen-reader, static and packaging checks. Then the headless tests
+# under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, and last the Windows
+# release under Wine, in a root of the release that builds it: the real-window checks against its
+# zip and its setup, what UI Automation reads of it, the archive and the executable. It ends with
+# a table of where its time went: on two cores about 20 minutes when the caches are there (see
+# the README), and about an hour more for Qt for Windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Where the time went: each stage's wall time, printed when the command ends, however it ends.
 stages=()
+row() { # NAME SECONDS STATUS
+  stages+=("$(printf '%-52s %4d:%02d%s' "$1" $(($2 / 60)) $(($2 % 60)) \
+    "$([ "$3" -eq 0 ] || echo "  failed ($3)")")")
+}
 stage() { # NAME COMMAND...: runs COMMAND as the stage NAME
   local name=$1 started=$SECONDS status=0
   shift
   "$@" || status=$?
-  stages+=("$(printf '%-52s %4d:%02d%s' "$name" $(((SECONDS - started) / 60)) \
-    $(((SECONDS - started) % 60)) "$([ $status -eq 0 ] || echo "  failed ($status)")")")
+  row "$name" $((SECONDS - started)) $status
   return $status
 }
-# The background job that makes the Debian roots; ended with everything it started when the
-# command ends first.
-roots="" roots_log=$(mktemp)
+# Jobs beside the stages, each in a session of its own with its output in a log: a job's own wall
+# time is a row of the table when it is waited for, and a job still running when the command ends
+# is ended with everything it started.
+declare -A job_pid job_log
+beside() { # NAME COMMAND...: starts COMMAND as the job NAME
+  local name=$1
+  shift
+  job_log[$name]=$(mktemp)
+  setsid bash -c 'started=$SECONDS status=0
+    "$@" || status=$?
+    echo $((SECONDS - started)) >"$0.time"
+    exit $status' "${job_log[$name]}" "$@" >"${job_log[$name]}" 2>&1 &
+  job_pid[$name]=$!
+}
+finished() { # NAME: waits for the job NAME; shows its log when it failed
+  local name=$1 status=0
+  wait "${job_pid[$name]}" || status=$?
+  unset "job_pid[$name]"
+  row "$name (beside the stages)" "$(cat "${job_log[$name]}.time" 2>/dev/null || echo 0)" $status
+  [ $status -eq 0 ] || { cat "${job_log[$name]}"; echo "$name failed" >&2; }
+  return $status
+}
 finish() {
-  local status=$?
-  [ -z "$roots" ] || kill -- -"$roots" 2>/dev/null || true
-  rm -f "$roots_log"
+  local status=$? name
+  for name in "${!job_pid[@]}"; do kill -- -"${job_pid[$name]}" 2>/dev/null || true; done
+  for name in "${!job_log[@]}"; do rm -f "${job_log[$name]}" "${job_log[$name]}.time"; done
   # What a run under sudo made in the work tree goes back to whoever called sudo.
   if [ -n "${SUDO_UID:-}" ]; then
     chown -R "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" build build-* .source-files 2>/dev/null || true
@@ -44,37 +69,32 @@ trap finish EXIT
 stage "installing what is missing" ./scripts/install-deps.sh
 . scripts/common.sh
 # The other Debian release, to build and test with, and bare roots of both to install the package
-# into: made while Qt for Windows builds.
+# into: made beside the first stages.
 this=$(. /etc/os-release && echo "$VERSION_CODENAME")
 other=${debian_suites[0]}
 [ "$this" != "$other" ] || other=${debian_suites[1]}
 other_profile=linux
 [ "$other" != "$windows_suite" ] || other_profile=windows
 make_roots() {
-  ./scripts/make-root.sh "$other" "$other_profile"
+  . scripts/common.sh
+  ./scripts/make-root.sh "$other" "$other_profile" || return
   for suite in "${debian_suites[@]}"; do
-    ./scripts/make-root.sh "$suite" build
-    ./scripts/make-root.sh "$suite"
-    ./scripts/make-root.sh "$suite" autopkgtest
+    ./scripts/make-root.sh "$suite" build && ./scripts/make-root.sh "$suite" &&
+      ./scripts/make-root.sh "$suite" autopkgtest || return
   done
 }
 export -f make_roots
 export other other_profile
-setsid bash -c 'set -euo pipefail; . scripts/common.sh; make_roots' >"$roots_log" 2>&1 &
-roots=$!
-wait_for_roots() {
-  local status=0
-  wait "$roots" || status=$?
-  roots=""
-  [ $status -eq 0 ] || { cat "$roots_log"; echo "making the Debian roots failed" >&2; }
-  return $status
-}
-stage "the Windows release (Qt for Windows when missing)" ./scripts/build-windows.sh >/dev/null
-mapfile -t windows_artifacts < <(cat build-windows/artifacts.txt)
+beside "the Debian roots" make_roots
+# The Windows release, with Qt for Windows where it is missing (most of a cold run's time): at
+# the lowest priority beside everything up to its own tests, which mostly waits on real windows
+# and roots; what measures pace keeps the processor it needs.
+beside "the Windows release (Qt for Windows when missing)" nice -n 19 ./scripts/build-windows.sh
 stage "the Debian packages" ./scripts/build-deb.sh >/dev/null
 mapfile -t deb_artifacts < <(cat build-deb/artifacts.txt)
+use_compiler_cache
 stage "building on $this" ./scripts/build.sh -DZIRBOLAT_WERROR=ON "${deb_artifacts[@]/#/-D}"
-stage "the other Debian roots" wait_for_roots
+finished "the Debian roots"
 # What the tests of a build could not show on their platform, each with its reason: CTest
 # prints only the output of failing tests.
 report_gaps() { # BUILD
@@ -82,18 +102,22 @@ report_gaps() { # BUILD
     grep -hE '^(SKIP|XFAIL) ' "$1/Testing/Temporary/LastTest.log" | sed 's/^/    /' || echo "    nothing"
 }
 ./scripts/required-tests.sh all build
-stage "the tests on $this" ctest --test-dir build --output-on-failure
+# Tests run two at a time where the cores allow; what counts in a real window runs alone
+# (RUN_SERIAL).
+stage "the tests on $this" ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 report_gaps build
 
 # In a root: builds into build-<suite> with that release's compiler and Qt, and runs the tests
 # named by the ctest options given (all of them without any), against the Debian package (its
-# lintian) and, in a root of the release that builds it, against the Windows release.
-# REQUIRED names the tests that must be there (scripts/required-tests.sh).
+# lintian) and, for the set windows-release, against the Windows release. REQUIRED names the
+# tests that must be there (scripts/required-tests.sh).
 test_in_root() { # SUITE PROFILE REQUIRED [CTEST OPTION...]
     local suite=$1 profile=$2 required=$3 artifacts=("${deb_artifacts[@]/#/-D}")
     shift 3
-    [ "$suite" != "$windows_suite" ] || artifacts+=("${windows_artifacts[@]/#/-D}")
+    [ "$required" != windows-release ] || artifacts+=("${windows_artifacts[@]/#/-D}")
     ./scripts/in-root.sh "$suite" "$profile" bash -c 'set -e
+        . scripts/common.sh
+        use_compiler_cache
         build=build-$0 required=$1 options=()
         shift
         while [ "$1" != -- ]; do options+=("$1"); shift; done
@@ -102,23 +126,25 @@ test_in_root() { # SUITE PROFILE REQUIRED [CTEST OPTION...]
             "${options[@]}" >/dev/null
         cmake --build "$build"
         ./scripts/required-tests.sh "$required" "$build"
-        ctest --test-dir "$build" --output-on-failure "$@"' "$suite" "$required" "${artifacts[@]}" \
+        ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@"' "$suite" "$required" "${artifacts[@]}" \
         -- "$@"
 }
-stage "building and testing on $other" test_in_root "$other" "$other_profile" "$other_profile"
+stage "building and testing on $other" \
+    test_in_root "$other" "$other_profile" "$other_profile" -LE windows
 report_gaps "build-$other"
-if [ "$other" != "$windows_suite" ]; then
-    stage "testing the Windows release on $windows_suite" \
-        test_in_root "$windows_suite" windows windows-release -L windows
-    report_gaps "build-$windows_suite"
-fi
 
 sanitized() {
     cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIRBOLAT_SANITIZE=ON \
         -DZIRBOLAT_WERROR=ON >/dev/null
     cmake --build build-sanitize --target counter_run_test main_window_test closing_test \
         error_box_test digit_reading_test counter_watch_test
-    ctest --test-dir build-sanitize -L headless --output-on-failure
+    ctest --test-dir build-sanitize -L headless --output-on-failure --parallel "$(nproc)"
 }
 stage "the headless tests under the sanitizers" sanitized
 report_gaps build-sanitize
+
+finished "the Windows release (Qt for Windows when missing)"
+mapfile -t windows_artifacts < <(cat build-windows/artifacts.txt)
+stage "testing the Windows release on $windows_suite" \
+    test_in_root "$windows_suite" windows windows-release -L windows
+report_gaps "build-$windows_suite"
