@@ -9,9 +9,8 @@ debian_suites=(bookworm trixie)
 # the Windows release. Where this machine runs another release, that happens in a root of it
 # (scripts/in-root.sh).
 windows_suite=trixie
-# Wine as the tests run it (beside WINEPREFIX): 64-bit, quiet, and without the Mono and Gecko
-# installers' prompts.
-wine_environment=(WINEARCH=win64 WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
+# Wine as the tests run it (beside WINEPREFIX), NAME=VALUE each.
+mapfile -t wine_environment < <(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/../tools/desktopdriver/wine.env")
 # The test command's builds compile through ccache where it is installed, into the cache of long
 # builds, so that a fresh clone's build takes what an earlier clone compiled. The clone's folder is
 # left out of what ccache compares (the test builds' debug information may then name an earlier

@@ -1,5 +1,7 @@
 #include "wine_prefix.h"
 
+#include <QFile>
+
 WinePrefix::WinePrefix(const XSession &Session) : Session(Session)
 {
     if (!Folder.isValid()) {
@@ -7,9 +9,17 @@ WinePrefix::WinePrefix(const XSession &Session) : Session(Session)
         return;
     }
     Environment.insert(QStringLiteral("WINEPREFIX"), Folder.path());
-    Environment.insert(QStringLiteral("WINEARCH"), QStringLiteral("win64"));
-    Environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-    Environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+    QFile settings(QStringLiteral(ZIRBOLAT_WINE_SETTINGS));
+    if (!settings.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        Error = QStringLiteral("cannot read %1").arg(settings.fileName());
+        return;
+    }
+    for (const QByteArray &line : settings.readAll().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (!line.startsWith('#') && equals > 0)
+            Environment.insert(QString::fromUtf8(line.left(equals)),
+                               QString::fromUtf8(line.mid(equals + 1)));
+    }
     // Qt draws text through DirectWrite, as on Windows: the prefix gets fonts of the family Arial
     // (Liberation Sans renamed), which Wine's DirectWrite finds as it finds Windows' own.
     const QString fonts = Folder.filePath(QStringLiteral("drive_c/windows/Fonts"));
