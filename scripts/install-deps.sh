@@ -59,8 +59,9 @@ if [ "$profile" = linux ] || [ "$profile" = windows ] || [ "$profile" = all ]; t
   )
 fi
 if [ "$profile" = all ]; then
-  # Real-window tests on Wayland; a compiler cache for the test command's builds.
-  packages+=(sway wayvnc ccache)
+  # Real-window tests on Wayland (the compositor, its VNC server and a client library); a
+  # compiler cache for the test command's builds.
+  packages+=(sway wayvnc libvncserver-dev ccache)
 fi
 if [ "$profile" = all ] || [ "$profile" = roots ]; then
   # The Debian roots to build, test and install the package in.

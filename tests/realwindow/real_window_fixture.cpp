@@ -1,6 +1,9 @@
 #include "real_window_fixture.h"
 
 #include "expected_window.h"
+#ifdef ZIRBOLAT_WAYLAND_DESKTOP
+#include "sway_session.h"
+#endif
 
 #include <QDir>
 #include <QProcess>
@@ -37,9 +40,13 @@ RealWindowFixture::RealWindowFixture(Needs What)
     const bool windows = !setup.isEmpty() || !archive.isEmpty();
     if (What == Needs::AnyDesktop && !windows
         && qEnvironmentVariable("ZIRBOLAT_DESKTOP") == QLatin1String("wayland")) {
-        auto sway = std::make_unique<SwaySession>();
-        Sway = sway.get();
-        Desk = std::move(sway);
+#ifdef ZIRBOLAT_WAYLAND_DESKTOP
+        Desk = std::make_unique<SwaySession>();
+#else
+        Error = QStringLiteral("this build has no Wayland desktop: it needs LibVNCClient "
+                               "(libvncserver-dev)");
+        return;
+#endif
     } else {
         // Wine draws its windows on an X server.
         auto x = std::make_unique<XSession>();

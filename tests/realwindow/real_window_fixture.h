@@ -1,7 +1,6 @@
 #pragma once
 
 #include "running_program.h"
-#include "sway_session.h"
 #include "wine_prefix.h"
 #include "x_session.h"
 
@@ -34,7 +33,6 @@ public:
 
     Desktop &Session() const { return *Desk; }
     XSession *X = nullptr; // the session when it is an X server
-    SwaySession *Sway = nullptr; // or when it is a Wayland compositor
     WinePrefix *Wine() const { return Prefix.get(); } // under Wine, the program's prefix
 
     // How the program under test starts, with Environment added.

@@ -64,14 +64,14 @@ private slots:
     // entry's name however the executable is called (Wayland has no icons on windows).
     void theAppIdIsTheDesktopEntrysName()
     {
-        if (!Fixture->Sway)
+        if (!Session->IsWayland())
             QSKIP("App ids are Wayland's");
         QTemporaryDir folder;
         const QString renamed = folder.filePath(QStringLiteral("counter"));
         QVERIFY(QFile::copy(Fixture->Program().Program, renamed));
         const RunningProgram program(*Session, Command { renamed, {}, {} });
         QVERIFY_READY(program);
-        QCOMPARE(Fixture->Sway->AppId(program.Id()), QStringLiteral(ZIRBOLAT_APP_ID));
+        QCOMPARE(Session->AppId(program.Id()), QStringLiteral(ZIRBOLAT_APP_ID));
     }
 
     // On Windows 11 the buttons are the system's push buttons, as on Windows 10, and not Qt's own

@@ -34,6 +34,9 @@ public:
     // On Wayland the compositor places windows and keeps their pixels, and there is no window
     // menu or close box.
     virtual bool IsWayland() const = 0;
+    // The app id a window gave itself, by which a Wayland compositor and task bars know it;
+    // empty elsewhere.
+    virtual QString AppId(WindowId /*Window*/) const { return {}; }
 
     // Starts a program on this desktop. Its stderr goes to ErrorFile, or to ours when none is
     // given.

@@ -4,20 +4,20 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegion>
-#include <QtEndian>
+#include <QFileInfo>
 #include <X11/Xlib.h>
-#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <rfb/rfbclient.h>
 
 namespace {
 
 constexpr uid_t Nobody = 65534;
 constexpr QPoint OutOfTheWay { 1023, 767 }; // the output's last pixel: no window lies there
+
+// What LibVNCClient says as it works.
+void Quiet(const char * /*Format*/, ...) { }
 
 // The first node in the tree, depth first, for which Wanted holds.
 QJsonObject FindNode(const QJsonObject &Tree,
@@ -145,8 +145,10 @@ SwaySession::SwaySession()
 
 SwaySession::~SwaySession()
 {
-    if (Vnc >= 0)
-        ::close(Vnc);
+    if (Vnc) {
+        std::free(Vnc->frameBuffer); // LibVNCClient leaves it to us
+        rfbClientCleanup(Vnc);
+    }
     Stop(VncServer.get());
     Stop(Compositor.get());
 }
@@ -263,48 +265,24 @@ QImage SwaySession::Grab(WindowId Window, const QRect &Area) const
 QImage SwaySession::ReadScreen(const QRect &Area) const
 {
     // A full (not incremental) update of the area; wayvnc may add other parts that changed.
-    char request[10] = { 3, 0 };
-    qToBigEndian(quint16(Area.x()), request + 2);
-    qToBigEndian(quint16(Area.y()), request + 4);
-    qToBigEndian(quint16(Area.width()), request + 6);
-    qToBigEndian(quint16(Area.height()), request + 8);
-    Send(QByteArray(request, sizeof(request)));
-
+    Awaited = QRegion(Area);
+    if (!SendFramebufferUpdateRequest(Vnc, Area.x(), Area.y(), Area.width(), Area.height(), FALSE))
+        qFatal("lost the connection to wayvnc: %s", strerror(errno));
+    while (!Awaited.isEmpty()) {
+        const int ready = WaitForMessage(Vnc, 10000000);
+        if (ready == 0)
+            qFatal("wayvnc sent no pixels for 10 s");
+        if (ready < 0 || !HandleRFBServerMessage(Vnc))
+            qFatal("lost the connection to wayvnc: %s", errno ? strerror(errno) : "it closed it");
+    }
+    // 32 bits a pixel with red, green and blue at bits 16, 8 and 0, as QImage's RGB32 holds them.
     QImage pixels(Area.size(), QImage::Format_RGB32);
-    QRegion missing(QRect(QPoint(), Area.size()));
-    while (!missing.isEmpty()) {
-        const quint8 type = quint8(Receive(1)[0]);
-        if (type == 2) // a bell
-            continue;
-        if (type == 3) { // clipboard text
-            Receive(qFromBigEndian<quint32>(Receive(7).constData() + 3));
-            continue;
-        }
-        if (type != 0)
-            qFatal("wayvnc sent a message of type %d, which we did not ask for", type);
-        const QByteArray header = Receive(3);
-        for (int n = qFromBigEndian<quint16>(header.constData() + 1); n > 0; --n) {
-            const QByteArray rect = Receive(12);
-            const QRect at(qFromBigEndian<quint16>(rect.constData()),
-                           qFromBigEndian<quint16>(rect.constData() + 2),
-                           qFromBigEndian<quint16>(rect.constData() + 4),
-                           qFromBigEndian<quint16>(rect.constData() + 6));
-            if (qFromBigEndian<qint32>(rect.constData() + 8) != 0)
-                qFatal("wayvnc sent an encoding we did not ask for");
-            // Plain pixels, row by row: blue, green, red and a spare byte each, as QImage's
-            // RGB32 holds them in memory on this (little-endian) machine.
-            const QByteArray raw = Receive(qsizetype(at.width()) * at.height() * 4);
-            const QRect wanted = at.intersected(Area);
-            for (int y = wanted.top(); y <= wanted.bottom(); ++y) {
-                const char *row = raw.constData()
-                    + (((qsizetype(y - at.y()) * at.width()) + (wanted.x() - at.x())) * 4);
-                auto *line = reinterpret_cast<QRgb *>(pixels.scanLine(y - Area.y()));
-                for (int x = 0; x < wanted.width(); ++x)
-                    line[wanted.x() - Area.x() + x]
-                        = qFromLittleEndian<quint32>(row + (qsizetype(x) * 4)) | 0xFF000000u;
-            }
-            missing -= wanted.translated(-Area.topLeft());
-        }
+    const auto *screen = reinterpret_cast<const quint32 *>(Vnc->frameBuffer);
+    for (int y = 0; y < Area.height(); ++y) {
+        const quint32 *row = screen + (qsizetype(Area.y() + y) * Vnc->width) + Area.x();
+        auto *line = reinterpret_cast<QRgb *>(pixels.scanLine(y));
+        for (int x = 0; x < Area.width(); ++x)
+            line[x] = row[x] | 0xFF000000u;
     }
     return pixels;
 }
@@ -332,97 +310,41 @@ void SwaySession::Key(const char *KeySym, const char *Modifier) const
 
 bool SwaySession::ConnectVnc(const QString &Path)
 {
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const QByteArray path = QFile::encodeName(Path);
-    if (size_t(path.size()) >= sizeof(address.sun_path))
+    if (!WaitUntil([&] { return QFileInfo(Path).exists(); }, 10000, 20))
         return false;
-    std::ranges::copy(path, address.sun_path);
-    Vnc = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const timeval timeout { 10, 0 };
-    if (Vnc < 0 || setsockopt(Vnc, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) != 0
-        || !WaitUntil(
-            [&] {
-                return ::connect(Vnc, reinterpret_cast<const sockaddr *>(&address), sizeof(address))
-                    == 0;
-            },
-            10000, 20))
+    rfbClientLog = Quiet; // its errors still go to stderr
+    Vnc = rfbGetClient(8, 3, 4);
+    Vnc->format.redShift = 16;
+    Vnc->format.greenShift = 8;
+    Vnc->format.blueShift = 0;
+    Vnc->appData.encodingsString = "raw";
+    Vnc->appData.shareDesktop = TRUE;
+    Vnc->connectTimeout = 10;
+    Vnc->readTimeout = 10;
+    std::free(Vnc->serverHost);
+    Vnc->serverHost = strdup(QFile::encodeName(Path).constData());
+    rfbClientSetClientData(Vnc, nullptr, this);
+    Vnc->GotFrameBufferUpdate = [](rfbClient *Client, int X, int Y, int W, int H) {
+        const auto *session = static_cast<const SwaySession *>(rfbClientGetClientData(Client, nullptr));
+        session->Awaited -= QRect(X, Y, W, H);
+    };
+    if (!rfbInitClient(Vnc, nullptr, nullptr)) {
+        Vnc = nullptr; // freed by LibVNCClient
         return false;
-    // RFB 3.8 without authentication: version, security type None, its result, a shared session,
-    // and the server's description of its screen, which we do not need.
-    if (TryReceive(12) != "RFB 003.008\n" || !TrySend("RFB 003.008\n"))
-        return false;
-    const QByteArray count = TryReceive(1);
-    if (count.isEmpty() || !TryReceive(quint8(count[0])).contains('\1')
-        || !TrySend(QByteArray(1, '\1')) || TryReceive(4) != QByteArray(4, '\0')
-        || !TrySend(QByteArray(1, '\1')))
-        return false;
-    const QByteArray screen = TryReceive(24);
-    if (screen.size() != 24
-        || TryReceive(qFromBigEndian<quint32>(screen.constData() + 20)).isNull())
-        return false;
-    // Pixels as 32 bits, little-endian, red, green and blue at bits 16, 8 and 0; sent raw.
-    const char pixelFormat[20]
-        = { 0, 0, 0, 0, 32, 24, 0, 1, 0, char(255), 0, char(255), 0, char(255), 16, 8, 0 };
-    const char encodings[8] = { 2, 0, 0, 1, 0, 0, 0, 0 };
-    return TrySend(QByteArray(pixelFormat, sizeof(pixelFormat)))
-        && TrySend(QByteArray(encodings, sizeof(encodings)));
-}
-
-bool SwaySession::TrySend(const QByteArray &Bytes) const
-{
-    qsizetype sent = 0;
-    while (sent < Bytes.size()) {
-        const ssize_t n
-            = ::send(Vnc, Bytes.constData() + sent, std::size_t(Bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += n;
     }
     return true;
 }
 
-QByteArray SwaySession::TryReceive(qsizetype Size) const
-{
-    QByteArray bytes(Size, '\0');
-    qsizetype got = 0;
-    errno = 0; // stays 0 when the server closes the connection
-    while (got < Size) {
-        const ssize_t n = ::recv(Vnc, bytes.data() + got, std::size_t(Size - got), 0);
-        if (n <= 0)
-            return {};
-        got += n;
-    }
-    return bytes;
-}
-
-void SwaySession::Send(const QByteArray &Bytes) const
-{
-    if (!TrySend(Bytes))
-        qFatal("lost the connection to wayvnc: %s", strerror(errno));
-}
-
-QByteArray SwaySession::Receive(qsizetype Size) const
-{
-    QByteArray bytes = TryReceive(Size);
-    if (bytes.size() != Size)
-        qFatal("lost the connection to wayvnc: %s", errno ? strerror(errno) : "it closed it");
-    return bytes;
-}
-
 void SwaySession::SendKey(unsigned long KeySym, bool Down) const
 {
-    char event[8] = { 4, char(Down ? 1 : 0), 0, 0 };
-    qToBigEndian(quint32(KeySym), event + 4);
-    Send(QByteArray(event, sizeof(event)));
+    if (!SendKeyEvent(Vnc, quint32(KeySym), Down ? TRUE : FALSE))
+        qFatal("lost the connection to wayvnc: %s", strerror(errno));
 }
 
 void SwaySession::SendPointer(QPoint ScreenPoint, bool ButtonDown) const
 {
-    char event[6] = { 5, char(ButtonDown ? 1 : 0) };
-    qToBigEndian(quint16(ScreenPoint.x()), event + 2);
-    qToBigEndian(quint16(ScreenPoint.y()), event + 4);
-    Send(QByteArray(event, sizeof(event)));
+    if (!SendPointerEvent(Vnc, ScreenPoint.x(), ScreenPoint.y(), ButtonDown ? rfbButton1Mask : 0))
+        qFatal("lost the connection to wayvnc: %s", strerror(errno));
 }
 
 void SwaySession::RequestClose(WindowId Window) const

@@ -4,13 +4,16 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QRegion>
 #include <QTemporaryDir>
+
+struct _rfbClient;
 
 // A headless Wayland compositor of our own (sway, with one 1024x768 output, floating the
 // program's window). Input and pixels both go through wayvnc over one lasting VNC connection on a
-// unix socket: it gives the seat a virtual pointer and keyboard with one keymap, and answers each
-// read with the output's pixels as it last captured them, without a process per read. Sway
-// refuses to run as root: as root it runs as nobody.
+// unix socket, made with LibVNCClient: wayvnc gives the seat a virtual pointer and keyboard with
+// one keymap, and answers each read with the output's pixels as it last captured them, without a
+// process per read. Sway refuses to run as root: as root it runs as nobody.
 class SwaySession : public Desktop
 {
 public:
@@ -33,26 +36,18 @@ public:
     void RequestClose(WindowId Window) const override;
     void Resize(WindowId Window, QSize Size) const override;
 
-    // The app id the window gave itself, by which the compositor and task bars know it.
-    QString AppId(WindowId Window) const;
+    QString AppId(WindowId Window) const override;
 
 private:
     // Runs a helper (swaymsg) against this compositor and returns its output; empty if it
     // failed.
     QByteArray Run(const QString &Program, const QStringList &Arguments) const;
     QByteArray Swaymsg(const QStringList &Arguments) const;
-    // Connects to wayvnc, shakes hands and asks for plain 32-bit pixels; false if it does not
-    // answer as a VNC server.
+    // Connects to wayvnc at Path and asks for plain 32-bit pixels; false if it does not answer
+    // as a VNC server.
     bool ConnectVnc(const QString &Path);
-    // Sends all of Bytes, or receives Size bytes, on the VNC connection; false or empty if the
-    // connection failed.
-    bool TrySend(const QByteArray &Bytes) const;
-    QByteArray TryReceive(qsizetype Size) const;
-    // The same, once shaken hands: the connection is then the harness's only way to act and to
-    // see, and losing it ends the test process with the reason.
-    void Send(const QByteArray &Bytes) const;
-    QByteArray Receive(qsizetype Size) const;
-    // Sends a VNC key or pointer event.
+    // The connection is the harness's only way to act and to see: losing it ends the test
+    // process with the reason.
     void SendKey(unsigned long KeySym, bool Down) const;
     void SendPointer(QPoint ScreenPoint, bool ButtonDown) const;
     // Pixels of an area of the output, as wayvnc last captured it.
@@ -71,5 +66,6 @@ private:
     QString IpcSocket;
     std::unique_ptr<QProcess> Compositor;
     std::unique_ptr<QProcess> VncServer;
-    int Vnc = -1; // our connection to it
+    _rfbClient *Vnc = nullptr; // our connection to it
+    mutable QRegion Awaited; // the part of a read that wayvnc has not sent yet
 };
