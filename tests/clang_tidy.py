@@ -59,8 +59,8 @@ def preprocessed(entry):
 
 tidy_version = subprocess.run(["clang-tidy", "--version"], check=True, capture_output=True,
                               text=True).stdout
-configuration = "".join(p.read_text() for p in sorted(source.glob("**/.clang-tidy"))
-                        if build not in p.parents)
+configuration = "".join(p.read_text() for p in [source / ".clang-tidy"] + sorted(
+    p for folder in ("src", "tests", "tools", "bench") for p in source.glob(f"{folder}/**/.clang-tidy")))
 cache = cache_folder()
 
 
