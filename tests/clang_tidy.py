@@ -4,10 +4,10 @@ bench) in BUILD's compile database, as many at a time as there are cores.
 
 A source is not checked again when a run found nothing in it before with the same clang-tidy, the
 same configuration, the same compile command and the same preprocessed text (every header it
-includes, ours and Qt's): that run's verdict is kept in the cache of long builds
-($ZIRBOLAT_CACHE/clang-tidy, by default /var/cache/zirbolat). The folders of the sources and the
-build are taken out of what is compared, so another clone's clean run counts. Only clean runs are
-kept: a finding is reported every time until it is gone."""
+includes, ours and Qt's): that run's verdict is kept in clang-tidy/ of the cache of long builds
+(scripts/common.sh). The folders of the sources and the build are taken out of what is compared,
+so another clone's clean run counts. Only clean runs are kept: a finding is reported every time
+until it is gone."""
 
 import concurrent.futures
 import hashlib
@@ -25,7 +25,9 @@ own = re.compile(re.escape(str(source)) + r"/(src|tests|tools|bench)/.*\.cpp$")
 
 
 def cache_folder():
-    folder = Path(os.environ.get("ZIRBOLAT_CACHE", "/var/cache/zirbolat")) / "clang-tidy"
+    long_builds = subprocess.run(["bash", "-c", '. "$0/scripts/common.sh" && echo "$zirbolat_cache"',
+                                  str(source)], check=True, capture_output=True, text=True).stdout
+    folder = Path(long_builds.strip()) / "clang-tidy"
     try:
         folder.mkdir(parents=True, exist_ok=True)
         if os.access(folder, os.W_OK):
