@@ -7,7 +7,7 @@
 #include <QRegion>
 #include <QTemporaryDir>
 
-struct _rfbClient;
+struct _rfbClient; // NOLINT(bugprone-reserved-identifier): LibVNCClient's name for its client
 
 // A headless Wayland compositor of our own (sway, with one 1024x768 output, floating the
 // program's window). Input and pixels both go through wayvnc over one lasting VNC connection on a
