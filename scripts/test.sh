@@ -14,7 +14,7 @@
 # release under Wine, in a root of the release that builds it: the real-window checks against its
 # zip and its setup, what UI Automation reads of it, the archive and the executable. It ends with
 # a table of where its time went: on two cores about half an hour when the caches are there, and
-# about 70 minutes the first time (see the README).
+# about 80 minutes the first time (see the README).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Where the time went: each stage's wall time, printed when the command ends, however it ends.
