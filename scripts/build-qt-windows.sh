@@ -22,12 +22,14 @@ unused_features=(calendarwidget colordialog fontdialog filedialog wizard mdiarea
   splashscreen keysequenceedit syntaxhighlighter systemtrayicon fontcombobox progressdialog
   errormessage movie pdf textodfwriter textmarkdownreader textmarkdownwriter jalalicalendar
   islamiccivilcalendar sessionmanager)
+# Of the platform plugins, Direct2D is left out (a second copy of the Windows plugin the release
+# does not ship); the sources are compiled in batches (a unity build), which halves the steps.
 options=(-release -shared -strip -xplatform win32-g++ -qt-host-path /usr
   -nomake examples -nomake tests -no-opengl -no-dbus -no-icu -no-feature-vulkan
   -no-feature-sql -no-feature-network -no-feature-tabletevent -no-feature-concurrent
   -no-feature-xml -no-feature-printsupport -no-feature-testlib -no-freetype -no-libjpeg
   -no-gif -no-ico -qt-zlib -qt-libpng -qt-harfbuzz -qt-pcre -qt-doubleconversion
-  -optimize-size "${unused_features[@]/#/-no-feature-}")
+  -no-feature-direct2d -optimize-size -unity-build "${unused_features[@]/#/-no-feature-}")
 # The same source gives the same libraries wherever and whenever it is built: no build path in
 # them (__FILE__ in Qt's messages: WORK stands for the build's work folder), no link time in
 # their export tables, and the MIME database compressed by gzip -n (CMake's own gzip writes the

@@ -6,13 +6,14 @@
 # headless ones on Qt's offscreen platform, the real-window ones in a private X server and in a
 # headless Wayland compositor (no display needed; what a screen reader reads and says among them),
 # each package's autopkgtests and installation in fresh roots of its release, a second build of
-# the packages that must give the same bytes, the static and packaging checks. Then, in a root of
-# the other Debian release (Debian 13 on Debian 12, and the other way round), what that release's
-# compiler, clang-tidy, lintian and Qt may change: the build with warnings as errors, the
-# headless, X11 real-window, screen-reader, static and packaging checks. Then the headless tests
-# under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, and last the Windows
-# release under Wine, in a root of the release that builds it: the real-window checks against its
-# zip and its setup, what UI Automation reads of it, the archive and the executable. It ends with
+# the packages that must give the same bytes, the static and packaging checks. Beside those, at the
+# lowest priority, it builds in a root of the other Debian release (Debian 13 on Debian 12, and
+# the other way round) with that release's compiler and clang-tidy, and runs the headless tests
+# under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer. Then, in that root, what
+# its Qt and lintian may change: the headless, X11 real-window, screen-reader, static and
+# packaging checks. Last the Windows release under Wine, in a root of the release that builds it:
+# the real-window checks against its zip and its setup, what UI Automation reads of it, the
+# archive and the executable. It ends with
 # a table of where its time went: on two cores about half an hour when the caches are there, and
 # about 80 minutes the first time (see the README).
 set -euo pipefail
@@ -89,12 +90,51 @@ beside "the Debian roots" make_roots
 # The Windows release, with Qt for Windows where it is missing (most of a cold run's time): at
 # the lowest priority beside everything up to its own tests, which mostly waits on real windows
 # and roots; what measures pace keeps the processor it needs.
-beside "the Windows release (Qt for Windows when missing)" nice -n 19 ./scripts/build-windows.sh
+lowest() { # COMMAND...: runs COMMAND at the lowest priority
+  renice -n 19 -p "$BASHPID" >/dev/null
+  "$@"
+}
+export -f lowest
+beside "the Windows release (Qt for Windows when missing)" lowest ./scripts/build-windows.sh
 stage "the Debian packages" ./scripts/build-deb.sh >/dev/null
 mapfile -t deb_artifacts < <(cat build-deb/artifacts.txt)
 use_compiler_cache
 stage "building on $this" ./scripts/build.sh -DZIRBOLAT_WERROR=ON "${deb_artifacts[@]/#/-D}"
 finished "the Debian roots"
+
+# In a root: builds into build-<suite> with that release's compiler and Qt (warnings as errors),
+# against the Debian packages (their lintian) and, with windows-release, the Windows release,
+# then runs COMMAND there.
+in_root() { # SUITE PROFILE windows-release|- COMMAND...
+    local suite=$1 profile=$2 artifacts
+    mapfile -t artifacts < <(cat build-deb/artifacts.txt)
+    [ "$3" != windows-release ] || mapfile -t -O ${#artifacts[@]} artifacts < <(cat build-windows/artifacts.txt)
+    shift 3
+    ./scripts/in-root.sh "$suite" "$profile" bash -c 'set -e
+        . scripts/common.sh
+        use_compiler_cache
+        build=build-$0 options=()
+        while [ "$1" != -- ]; do options+=("$1"); shift; done
+        shift
+        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIRBOLAT_WERROR=ON \
+            "${options[@]}" >/dev/null
+        cmake --build "$build"
+        "$@"' "$suite" "${artifacts[@]/#/-D}" -- "$@"
+}
+sanitized() {
+    cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIRBOLAT_SANITIZE=ON \
+        -DZIRBOLAT_WERROR=ON >/dev/null
+    cmake --build build-sanitize --target counter_run_test main_window_test closing_test \
+        error_box_test digit_reading_test counter_watch_test
+    ctest --test-dir build-sanitize -L headless --output-on-failure --parallel "$(nproc)"
+}
+# Computing that no test watches, beside the tests on this machine at the lowest priority, as the
+# Windows release is: the other release's build and its clang-tidy (whose clean verdicts its test
+# then finds), and the sanitizers' build and headless tests.
+export -f in_root sanitized
+beside "building on $other, with its clang-tidy" lowest \
+    in_root "$other" "$other_profile" - ctest --test-dir "build-$other" -R '^clang_tidy$' --parallel 1
+beside "the headless tests under the sanitizers" lowest sanitized
 # What the tests of a build could not show on their platform, each with its reason: CTest
 # prints only the output of failing tests.
 report_gaps() { # BUILD
@@ -107,44 +147,24 @@ report_gaps() { # BUILD
 stage "the tests on $this" ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 report_gaps build
 
-# In a root: builds into build-<suite> with that release's compiler and Qt, and runs the tests
-# named by the ctest options given (all of them without any), against the Debian package (its
-# lintian) and, for the set windows-release, against the Windows release. REQUIRED names the
-# tests that must be there (scripts/required-tests.sh).
+# The tests of a build in a root (all of them, or those the ctest options name). REQUIRED names
+# the tests that must be there (scripts/required-tests.sh).
 test_in_root() { # SUITE PROFILE REQUIRED [CTEST OPTION...]
-    local suite=$1 profile=$2 required=$3 artifacts=("${deb_artifacts[@]/#/-D}")
+    local suite=$1 profile=$2 required=$3
     shift 3
-    [ "$required" != windows-release ] || artifacts+=("${windows_artifacts[@]/#/-D}")
-    ./scripts/in-root.sh "$suite" "$profile" bash -c 'set -e
-        . scripts/common.sh
-        use_compiler_cache
-        build=build-$0 required=$1 options=()
-        shift
-        while [ "$1" != -- ]; do options+=("$1"); shift; done
-        shift
-        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIRBOLAT_WERROR=ON \
-            "${options[@]}" >/dev/null
-        cmake --build "$build"
-        ./scripts/required-tests.sh "$required" "$build"
-        ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@"' "$suite" "$required" "${artifacts[@]}" \
-        -- "$@"
+    in_root "$suite" "$profile" "$required" bash -c './scripts/required-tests.sh "$0" "$1"
+        ctest --test-dir "$1" --output-on-failure --parallel "$(nproc)" "${@:2}"' \
+        "$required" "build-$suite" "$@"
 }
+finished "building on $other, with its clang-tidy"
 stage "building and testing on $other" \
     test_in_root "$other" "$other_profile" "$other_profile" -LE windows
 report_gaps "build-$other"
 
-sanitized() {
-    cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIRBOLAT_SANITIZE=ON \
-        -DZIRBOLAT_WERROR=ON >/dev/null
-    cmake --build build-sanitize --target counter_run_test main_window_test closing_test \
-        error_box_test digit_reading_test counter_watch_test
-    ctest --test-dir build-sanitize -L headless --output-on-failure --parallel "$(nproc)"
-}
-stage "the headless tests under the sanitizers" sanitized
+finished "the headless tests under the sanitizers"
 report_gaps build-sanitize
 
 finished "the Windows release (Qt for Windows when missing)"
-mapfile -t windows_artifacts < <(cat build-windows/artifacts.txt)
 stage "testing the Windows release on $windows_suite" \
     test_in_root "$windows_suite" windows windows-release -L windows
 report_gaps "build-$windows_suite"
