@@ -29,7 +29,7 @@ options=(-release -shared -strip -xplatform win32-g++ -qt-host-path /usr
   -no-feature-sql -no-feature-network -no-feature-tabletevent -no-feature-concurrent
   -no-feature-xml -no-feature-printsupport -no-feature-testlib -no-freetype -no-libjpeg
   -no-gif -no-ico -qt-zlib -qt-libpng -qt-harfbuzz -qt-pcre -qt-doubleconversion
-  -no-feature-direct2d -optimize-size -unity-build "${unused_features[@]/#/-no-feature-}")
+  -no-feature-direct2d1_1 -optimize-size -unity-build "${unused_features[@]/#/-no-feature-}")
 # The same source gives the same libraries wherever and whenever it is built: no build path in
 # them (__FILE__ in Qt's messages: WORK stands for the build's work folder), no link time in
 # their export tables, and the MIME database compressed by gzip -n (CMake's own gzip writes the

@@ -5,6 +5,8 @@
 zirbolat_cache=${ZIRBOLAT_CACHE:-/var/cache/zirbolat}
 # The Debian releases the package is built for and tested on; the first builds it.
 debian_suites=(bookworm trixie)
+# The architectures the packages are cross-built for, beside this machine's own (amd64).
+cross_architectures=(arm64)
 # The Debian release whose MinGW-w64 (GCC 14), Qt host tools (Qt 6.8) and Wine (10) build and run
 # the Windows release. Where this machine runs another release, that happens in a root of it
 # (scripts/in-root.sh).
@@ -19,4 +21,24 @@ use_compiler_cache() {
   command -v ccache >/dev/null || return 0
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache \
     CCACHE_DIR="$zirbolat_cache/ccache" CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+}
+# ARCH: whether programs of ARCH (arm64) run here through qemu-user, also in a root: binfmt_misc
+# mounted, with qemu registered for ARCH, enabled, and its interpreter opened at registration
+# (the F flag). Says what is missing when not.
+emulation_registered() {
+  local qemu=qemu-${1/arm64/aarch64} folder=/proc/sys/fs/binfmt_misc
+  local cannot="$1 programs cannot run here"
+  if [ ! -e "$folder/status" ]; then
+    echo "$cannot: binfmt_misc is not mounted at $folder (a kernel without it?)" >&2
+  elif [ ! -e "$folder/$qemu" ]; then
+    echo "$cannot: binfmt_misc has no $qemu (qemu-user-static and binfmt-support:" \
+      "scripts/install-deps.sh)" >&2
+  elif ! grep -qx enabled "$folder/$qemu"; then
+    echo "$cannot: $qemu is registered with binfmt_misc but disabled" >&2
+  elif ! grep -q '^flags:.*F' "$folder/$qemu"; then
+    echo "$cannot in a root: $qemu is registered without the F flag" >&2
+  else
+    return 0
+  fi
+  return 1
 }

@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
-# in-root.sh SUITE PROFILE COMMAND...: runs COMMAND in a fresh Debian root of SUITE (bookworm or
-# trixie) with the packages of scripts/install-deps.sh PROFILE (or only apt, with the profile
-# "apt"), made once by scripts/make-root.sh, in this work tree, which the root sees at the same
-# path, as it sees the cache of long builds. Nothing of the root outlives the command, however it
-# ends (scripts/debian-root.sh). Needs root.
+# in-root.sh SUITE PROFILE[:ARCH] COMMAND...: runs COMMAND in a fresh Debian root of SUITE
+# (bookworm or trixie) with the packages of scripts/install-deps.sh PROFILE (or only apt, with the
+# profile "apt"), of this machine's architecture or of ARCH, made once by scripts/make-root.sh,
+# in this work tree, which the root sees at the same path, as it sees the cache of long builds.
+# Nothing of the root outlives the command, however it ends (scripts/debian-root.sh). Needs root.
 set -euo pipefail
 . "$(dirname "$0")/debian-root.sh"
 here="$(cd "$(dirname "$0")/.." && pwd)"
 . "$here/scripts/common.sh"
 suite=$1 profile=$2
 shift 2
-[ "$profile" != apt ] || profile=""
-tarball=$("$here/scripts/make-root.sh" "$suite" $profile | tail -1)
+tarball=$("$here/scripts/make-root.sh" "$suite" "$profile" | tail -1)
 open_root "$tarball"
 bind_into "$here"
 cache=$zirbolat_cache

@@ -64,8 +64,9 @@ if [ "$profile" = all ]; then
   packages+=(sway wayvnc libvncserver-dev ccache)
 fi
 if [ "$profile" = all ] || [ "$profile" = roots ]; then
-  # The Debian roots to build, test and install the package in.
-  packages+=(mmdebstrap)
+  # The Debian roots to build, test and install the package in; arm64 roots run through
+  # qemu-user, registered with binfmt_misc.
+  packages+=(mmdebstrap qemu-user-static binfmt-support)
 fi
 if [ "$profile" = autopkgtest ]; then
   packages+=(autopkgtest)
@@ -90,11 +91,16 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}" >&2
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+# Where no init system registered qemu-user with binfmt_misc at installation (a container, a
+# machine not booted since), binfmt-support does it now.
+if [[ " ${packages[*]} " == *" binfmt-support "* ]] && [ ! -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ]; then
+  $sudo update-binfmts --enable qemu-aarch64 || true
+fi

@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
-# make-root.sh SUITE [PROFILE]: makes a minimal Debian root of SUITE (bookworm or trixie) from this
-# system's own apt sources, with the suite changed, as a tarball in a cache outside the work tree.
-# Without a profile it holds apt and nothing else: the machine a user installs the Debian package
-# on. With the profile "build" it holds build-essential and the Build-Depends of debian/control,
-# and nothing else: where Debian's build daemons build a package. With another profile,
-# scripts/install-deps.sh PROFILE has also run inside it: a machine to build and test on. Makes it
-# only when the cache is missing (about one to five minutes); prints the tarball's path on its
-# last line. Needs root.
+# make-root.sh SUITE [PROFILE][:ARCH]: makes a minimal Debian root of SUITE (bookworm or trixie)
+# from this system's own apt sources, with the suite changed, as a tarball in a cache outside the
+# work tree. Without a profile (or with "apt") it holds apt and nothing else: the machine a user
+# installs the Debian package on. With the profile "build" it holds build-essential and the
+# Build-Depends of debian/control, and nothing else: where Debian's build daemons build a
+# package. With another profile, scripts/install-deps.sh PROFILE has also run inside it: a
+# machine to build and test on. Makes it only when the cache is missing (about one to five
+# minutes); prints the tarball's path on its last line. Needs root.
+#
+# ":ARCH" names another architecture than this machine's (arm64) that the root is for: a build
+# root then holds that architecture's cross compilers and its Build-Depends through multiarch; any
+# other root is of that architecture, its programs run through qemu-user, which binfmt_misc must
+# have registered (scripts/install-deps.sh installs and registers it).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 . "$here/scripts/common.sh"
-suite=$1 profile=${2:-}
-[[ " ${debian_suites[*]} " == *" $suite "* ]] || { echo "usage: $0 SUITE [PROFILE], SUITE one of: ${debian_suites[*]}" >&2; exit 2; }
+suite=$1 profile=${2:-apt}
+arch="" name=$profile
+if [[ "$profile" == *:* ]]; then
+  arch=${profile#*:} profile=${profile%%:*} name=$profile-$arch
+fi
+[ "$profile" != "" ] || profile=apt
+[[ " ${debian_suites[*]} " == *" $suite "* ]] \
+  || { echo "usage: $0 SUITE [PROFILE][:ARCH], SUITE one of: ${debian_suites[*]}" >&2; exit 2; }
 
 host_sources=/etc/apt/sources.list.d/debian.sources
 [ -f "$host_sources" ] || host_sources=/etc/apt/sources.list
@@ -22,36 +33,42 @@ sources=$(sed "s/\b$host_suite\b/$suite/g" "$host_sources")
 tag=$({
   echo "$sources"
   case "$profile" in
-    "") ;;
-    build) echo build; cat "$here/debian/control" ;;
-    *) echo "$profile"; "$here/scripts/install-deps.sh" --list "$profile" "$suite" ;;
+    apt) ;;
+    build) echo "$name"; cat "$here/debian/control" ;;
+    *) echo "$name"; "$here/scripts/install-deps.sh" --list "$profile" "$suite" ;;
   esac
 } | sha256sum | cut -c1-12)
 cache=$zirbolat_cache
-tarball="$cache/$suite-${profile:-apt}-$tag.tar"
+tarball="$cache/$suite-$name-$tag.tar"
 
 mkdir -p "$cache"
-exec 9>"$cache/.root-$suite-${profile:-apt}.lock"
+exec 9>"$cache/.root-$suite-$name.lock"
 flock 9 # one at a time; a second caller waits and then finds the tarball
 if [ ! -f "$tarball" ]; then
   "$here/scripts/install-deps.sh" roots >&2
-  echo "Making a Debian $suite root${profile:+ for \"$profile\"} into $tarball." >&2
-  hooks=()
+  echo "Making a Debian $suite root for \"$name\" into $tarball." >&2
+  options=()
+  if [ -n "$arch" ] && [ "$profile" = build ]; then
+    options=(--architectures="$(dpkg --print-architecture),$arch")
+  elif [ -n "$arch" ]; then
+    emulation_registered "$arch" || exit 1
+    options=(--architectures="$arch")
+  fi
   if [ "$profile" = build ]; then
-    hooks=(--customize-hook='mkdir -p "$1/tmp/source/debian"'
+    options+=(--customize-hook='mkdir -p "$1/tmp/source/debian"'
       --customize-hook="copy-in $here/debian/control /tmp/source/debian"
-      --customize-hook='chroot "$1" apt-get install -y -qq --no-install-recommends build-essential'
-      --customize-hook='chroot "$1" apt-get build-dep -y -qq /tmp/source'
+      --customize-hook="chroot \"\$1\" apt-get install -y -qq --no-install-recommends build-essential${arch:+ crossbuild-essential-$arch}"
+      --customize-hook="chroot \"\$1\" apt-get build-dep -y -qq ${arch:+-a $arch -Pcross,nocheck} /tmp/source"
       --customize-hook='rm -rf "$1/tmp/source"; chroot "$1" apt-get clean')
-  elif [ -n "$profile" ]; then
-    hooks=(--customize-hook="copy-in $here/scripts/install-deps.sh /tmp"
+  elif [ "$profile" != apt ]; then
+    options+=(--customize-hook="copy-in $here/scripts/install-deps.sh /tmp"
       --customize-hook="chroot \"\$1\" /tmp/install-deps.sh $profile"
       --customize-hook='rm -f "$1/tmp/install-deps.sh"; chroot "$1" apt-get clean')
   fi
-  mmdebstrap --quiet --variant=apt --format=tar "${hooks[@]}" "$suite" "$tarball.part" \
+  mmdebstrap --quiet --variant=apt --format=tar "${options[@]}" "$suite" "$tarball.part" \
     - <<<"$sources" >&2
   mv "$tarball.part" "$tarball"
   # Roots of this suite and profile made from older sources or package lists are never used again.
-  find "$cache" -maxdepth 1 -name "$suite-${profile:-apt}-*.tar" ! -name "$(basename "$tarball")" -delete
+  find "$cache" -maxdepth 1 -name "$suite-$name-*.tar" ! -name "$(basename "$tarball")" -delete
 fi
 echo "$tarball"
