@@ -66,7 +66,7 @@ fi
 if [ "$profile" = all ] || [ "$profile" = roots ]; then
   # The Debian roots to build, test and install the package in; arm64 roots run through
   # qemu-user, registered with binfmt_misc.
-  packages+=(mmdebstrap qemu-user-static binfmt-support)
+  packages+=(mmdebstrap arch-test qemu-user-static binfmt-support)
 fi
 if [ "$profile" = autopkgtest ]; then
   packages+=(autopkgtest)
@@ -102,5 +102,5 @@ fi
 # Where no init system registered qemu-user with binfmt_misc at installation (a container, a
 # machine not booted since), binfmt-support does it now.
 if [[ " ${packages[*]} " == *" binfmt-support "* ]] && [ ! -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ]; then
-  $sudo update-binfmts --enable qemu-aarch64 || true
+  $sudo update-binfmts --enable qemu-aarch64 2>/dev/null || true
 fi

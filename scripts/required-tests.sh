@@ -19,9 +19,13 @@ windows_release="windows_executable_test real_window_test_wine real_window_test_
   ui_automation_test windows_setup_test windows_reproducible_test windows_notices_test
   windows_sources_test"
 case "$set_name" in
-  all) required="$linux real_window_test_wayland accessibility_test_wayland
-         ${debian_suites[*]/#/deb_autopkgtest_} ${debian_suites[*]/#/deb_install_test_}
-         deb_reproducible_test root_mounts_test" ;;
+  all)
+    # Each release's packages: this machine's architecture and the cross-built ones.
+    builds=("${debian_suites[@]}")
+    for arch in "${cross_architectures[@]}"; do builds+=("${debian_suites[@]/%/_$arch}"); done
+    required="$linux real_window_test_wayland accessibility_test_wayland
+      ${builds[*]/#/deb_autopkgtest_} ${builds[*]/#/deb_install_test_}
+      deb_reproducible_test root_mounts_test" ;;
   linux) required=$linux ;;
   windows) required="$linux resource_script_test" ;;
   windows-release) required=$windows_release ;;

@@ -11,7 +11,9 @@
 # the other way round) with that release's compiler and clang-tidy, and runs the headless tests
 # under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer. Then, in that root, what
 # its Qt and lintian may change: the headless, X11 real-window, screen-reader, static and
-# packaging checks. Last the Windows release under Wine, in a root of the release that builds it:
+# packaging checks. Then the arm64 packages, cross-built, in arm64 roots that run through
+# qemu-user: installed and purged, and their autopkgtests. Last the Windows release under Wine, in
+# a root of the release that builds it:
 # the real-window checks against its zip and its setup, what UI Automation reads of it, the
 # archive and the executable. It ends with
 # a table of where its time went: on two cores about half an hour when the caches are there, and
@@ -69,6 +71,11 @@ finish() {
 trap finish EXIT
 stage "installing what is missing" ./scripts/install-deps.sh
 . scripts/common.sh
+lowest() { # COMMAND...: runs COMMAND at the lowest priority
+  renice -n 19 -p "$BASHPID" >/dev/null
+  "$@"
+}
+export -f lowest
 # The other Debian release, to build and test with, and bare roots of both to install the package
 # into: made beside the first stages.
 this=$(. /etc/os-release && echo "$VERSION_CODENAME")
@@ -82,19 +89,30 @@ make_roots() {
   for suite in "${debian_suites[@]}"; do
     ./scripts/make-root.sh "$suite" build && ./scripts/make-root.sh "$suite" &&
       ./scripts/make-root.sh "$suite" autopkgtest || return
+    for arch in "${cross_architectures[@]}"; do
+      ./scripts/make-root.sh "$suite" "build:$arch" || return
+    done
   done
 }
 export -f make_roots
 export other other_profile
 beside "the Debian roots" make_roots
+# The roots of the other architectures, which run through qemu-user: emulated, apt takes many
+# minutes where it takes seconds here.
+make_emulated_roots() {
+  . scripts/common.sh
+  for suite in "${debian_suites[@]}"; do
+    for arch in "${cross_architectures[@]}"; do
+      ./scripts/make-root.sh "$suite" "apt:$arch" && ./scripts/make-root.sh "$suite" "autopkgtest:$arch" \
+        || return
+    done
+  done
+}
+export -f make_emulated_roots
+beside "the arm64 roots" lowest make_emulated_roots
 # The Windows release, with Qt for Windows where it is missing (most of a cold run's time): at
 # the lowest priority beside everything up to its own tests, which mostly waits on real windows
 # and roots; what measures pace keeps the processor it needs.
-lowest() { # COMMAND...: runs COMMAND at the lowest priority
-  renice -n 19 -p "$BASHPID" >/dev/null
-  "$@"
-}
-export -f lowest
 beside "the Windows release (Qt for Windows when missing)" lowest ./scripts/build-windows.sh
 stage "the Debian packages" ./scripts/build-deb.sh >/dev/null
 mapfile -t deb_artifacts < <(cat build-deb/artifacts.txt)
@@ -144,7 +162,8 @@ report_gaps() { # BUILD
 ./scripts/required-tests.sh all build
 # Tests run two at a time where the cores allow; what counts in a real window runs alone
 # (RUN_SERIAL).
-stage "the tests on $this" ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+stage "the tests on $this" ctest --test-dir build --output-on-failure --parallel "$(nproc)" \
+    -LE emulated
 report_gaps build
 
 # The tests of a build in a root (all of them, or those the ctest options name). REQUIRED names
@@ -163,6 +182,12 @@ report_gaps "build-$other"
 
 finished "the headless tests under the sanitizers"
 report_gaps build-sanitize
+
+# The arm64 packages in roots of their architecture, through qemu-user: installed and purged, and
+# their autopkgtests.
+finished "the arm64 roots"
+stage "the arm64 packages under qemu-user" \
+    ctest --test-dir build --output-on-failure --parallel "$(nproc)" -L emulated
 
 finished "the Windows release (Qt for Windows when missing)"
 stage "testing the Windows release on $windows_suite" \

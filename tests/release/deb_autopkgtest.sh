@@ -2,8 +2,9 @@
 # deb_autopkgtest.sh SUITE PACKAGE SOURCE_PACKAGE: runs the Debian package's autopkgtests
 # (debian/tests) as Debian's CI runs them, against the package installed into a fresh root of SUITE
 # (bookworm or trixie) that holds apt and autopkgtest alone: apt brings each test's dependencies.
-# apt's downloaded archives are kept in a cache outside the work tree between runs, shared with
-# deb_install_test.sh. Needs root.
+# The root is of the package's architecture: another one than this machine's (arm64) runs through
+# qemu-user, where only the test of its files runs (see below). apt's downloaded archives are kept
+# in a cache outside the work tree between runs, shared with deb_install_test.sh. Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 suite=$1 package=$(realpath "$2") source=$(realpath "$3")
@@ -11,6 +12,17 @@ suite=$1 package=$(realpath "$2") source=$(realpath "$3")
 . "$here/scripts/common.sh"
 archives="$zirbolat_cache/apt-archives-$suite"
 mkdir -p "$archives/partial"
-exec "$here/scripts/in-root.sh" "$suite" autopkgtest bash -c '
+profile=autopkgtest tests=()
+arch=$(dpkg-deb -f "$package" Architecture)
+if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+  profile+=":$arch"
+  # Under Debian 12's qemu-user (7.2) Qt 6 cannot start a process ("fork failure: Invalid
+  # argument": the emulator refuses the clone flag CLONE_PIDFD that Qt's launcher asks for), so
+  # the real-window test's harness cannot start its X server there. deb_install_test.sh shows the
+  # installed program of ARCH in a real window instead, driven from this machine.
+  tests=(--test-name=installed-files)
+fi
+exec "$here/scripts/in-root.sh" "$suite" "$profile" bash -c '
   echo "Dir::Cache::Archives \"$2/\";" >/etc/apt/apt.conf.d/50archives
-  apt-get update -qq && autopkgtest --quiet "$0" "$1" -- null' "$package" "$source" "$archives"
+  apt-get update -qq && autopkgtest --quiet "${@:3}" "$0" "$1" -- null' "$package" "$source" "$archives" \
+  "${tests[@]}"

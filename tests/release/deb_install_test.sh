@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# deb_install_test.sh SUITE PACKAGE: installs the Debian package with apt into a bare Debian root
-# of SUITE (bookworm or trixie: apt only, made once by scripts/make-root.sh), checks that apt
-# brought what the program needs and nothing of the build, then purges the package and checks
-# that none of its files is left. (Its autopkgtests run the program there.) apt's downloaded
-# archives are kept in a cache outside the work tree between runs. Needs root.
+# deb_install_test.sh SUITE PACKAGE [CHECK ROW...]: installs the Debian package with apt into a
+# bare Debian root of SUITE (bookworm or trixie: apt only, made once by scripts/make-root.sh; of
+# the package's architecture, another one than this machine's running through qemu-user), checks
+# that apt brought what the program needs and nothing of the build; given a real-window check
+# built here (CHECK, with the ROWs to run), runs it against the installed program in the root;
+# then purges the package and checks that none of its files is left. (Its autopkgtests run the
+# program there too.) apt's downloaded archives are kept in a cache outside the work tree between
+# runs. Needs root.
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/debian-root.sh"
 here=$(cd "$(dirname "$0")/../.." && pwd)
-suite=$1 package=$(realpath "$2")
-tarball=$("$here/scripts/make-root.sh" "$suite" | tail -1)
+suite=$1 package=$(realpath "$2") check=${3:-}
+rows=("${@:4}")
+profile=apt
+arch=$(dpkg-deb -f "$package" Architecture)
+[ "$arch" = "$(dpkg --print-architecture)" ] || profile+=":$arch"
+tarball=$("$here/scripts/make-root.sh" "$suite" "$profile" | tail -1)
 . "$here/scripts/common.sh"
 archives="$zirbolat_cache/apt-archives-$suite"
 mkdir -p "$archives/partial"
@@ -27,7 +34,7 @@ started=$(date +%s)
 in_root apt-get update -qq
 in_root apt-get install -y -qq "/tmp/$(basename "$package")" >/dev/null
 added=$(comm -13 <(echo "$before") <(in_root dpkg-query -W -f '${Package}\n' | sort))
-echo "apt installed $(echo "$added" | wc -l) packages on $suite in $(($(date +%s) - started)) s"
+echo "apt installed $(echo "$added" | wc -l) packages on $suite ($arch) in $(($(date +%s) - started)) s"
 build=$(grep -E -- '-dev$|^(gcc|g\+\+|cpp|make|cmake|ninja-build|build-essential|qt6-base-dev-tools)(-[0-9]+)?$' <<<"$added" || true)
 if [ -n "$build" ]; then
   echo "the package brought what only building needs:" $build
@@ -35,6 +42,14 @@ if [ -n "$build" ]; then
 fi
 [ -x "$root/usr/bin/zirbolat" ] || { echo "no /usr/bin/zirbolat"; exit 1; }
 echo "Qt on $suite: $(in_root dpkg-query -W -f '${Version}' libqt6widgets6)"
+if [ -n "$check" ]; then
+  # The installed program, started in the root, in a real window of an X server here (the root
+  # shares this machine's network, and with it the server's socket).
+  printf '#!/bin/sh\nexec chroot %q /usr/bin/zirbolat "$@"\n' "$root" >"$root.program"
+  chmod +x "$root.program"
+  ZIRBOLAT_PROGRAM=$root.program "$check" "${rows[@]}"
+  rm -f "$root.program"
+fi
 
 files=$(dpkg-deb --fsys-tarfile "$package" | tar -t | grep -v '/$' | sed 's|^\./|/|')
 in_root apt-get purge -y -qq zirbolat >/dev/null

@@ -2,6 +2,7 @@
 # root_mounts_test.sh: a run in a Debian root leaves nothing of the root mounted, running or on
 # disk, and its cleanup never turns a run that succeeded into a failure:
 #   - a run killed (SIGKILL, as a CI time-out kills) inside the root (its empty mount point stays);
+#   - a run stopped inside the root as the test command stops its jobs (SIGTERM to the group);
 #   - a run that leaves a daemon running in the root, which keeps it busy;
 #   - a run whose root folder was removed from outside meanwhile (as a careless cleanup of /tmp
 #     by another process does; the kernel then takes the root's mounts away under the run).
@@ -44,6 +45,18 @@ check_left() {
 case="killed inside the root"
 start_run bash -c "exec -a $marker sleep 600"
 kill -KILL "$run"
+wait "$run" 2>/dev/null || true
+check_left
+echo "$case: nothing running, mounted or left"
+
+case="stopped inside the root as the test command stops its jobs (SIGTERM to the process group)"
+start_run bash -c "exec -a $marker sleep 600"
+kill -TERM -- -"$run"
+for _ in $(seq 100); do kill -0 "$run" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$run" 2>/dev/null; then
+  fail "the run still runs 10 s after SIGTERM"
+  kill -KILL -- -"$run"
+fi
 wait "$run" 2>/dev/null || true
 check_left
 echo "$case: nothing running, mounted or left"
