@@ -23,6 +23,16 @@ output=$(realpath -m "${1:-build-deb}")
 build_path=${ZIRBOLAT_DEB_BUILD_PATH:-/build}
 ./scripts/install-deps.sh roots
 
+# The build roots, made where missing, several at a time.
+made=()
+for suite in "${debian_suites[@]}"; do
+  for profile in build "${cross_architectures[@]/#/build:}"; do
+    ./scripts/make-root.sh "$suite" "$profile" >/dev/null &
+    made+=($!)
+  done
+done
+for pid in "${made[@]}"; do wait "$pid"; done
+
 name=$(./scripts/changelog.sh name)
 version=$(./scripts/changelog.sh version)
 rm -rf "$output"

@@ -69,6 +69,6 @@ if [ ! -f "$tarball" ]; then
     - <<<"$sources" >&2
   mv "$tarball.part" "$tarball"
   # Roots of this suite and profile made from older sources or package lists are never used again.
-  find "$cache" -maxdepth 1 -name "$suite-$name-*.tar" ! -name "$(basename "$tarball")" -delete
+  find "$cache" -maxdepth 1 -name "$suite-$name-????????????.tar" ! -name "$(basename "$tarball")" -delete
 fi
 echo "$tarball"
