@@ -1,29 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing and runs every test. Beside the first stages, it makes the Debian roots
 # it needs and builds the Windows release (cross-building Qt for Windows first when its cache is
-# missing: about 45 minutes on two cores, once). It builds the Debian source package and a binary
-# package for each release in clean roots, builds Zirbolat here and runs this machine's tests: the
-# headless ones on Qt's offscreen platform, the real-window ones in a private X server and in a
-# headless Wayland compositor (no display needed; what a screen reader reads and says among them),
-# each package's autopkgtests and installation in fresh roots of its release, a second build of
-# the packages that must give the same bytes, the static and packaging checks. Beside those, at the
-# lowest priority, it builds in a root of the other Debian release (Debian 13 on Debian 12, and
-# the other way round) with that release's compiler and clang-tidy, and runs the headless tests
-# under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer. Then, in that root, what
-# its Qt and lintian may change: the headless, X11 real-window, screen-reader, static and
-# packaging checks. Then the arm64 packages, cross-built, in arm64 roots that run through
-# qemu-user: installed and purged, and their autopkgtests. Last the Windows release under Wine, in
-# a root of the release that builds it:
-# the real-window checks against its zip and its setup, what UI Automation reads of it, the
-# archive and the executable. It ends with
-# a table of where its time went: on two cores about half an hour when the caches are there, and
-# about 80 minutes the first time (see the README).
+# missing: about half an hour on two cores, once). It builds the Debian source package and the
+# binary packages of each release (amd64, and arm64 cross-built) in clean roots, builds Zirbolat
+# here and runs this machine's tests: the headless ones on Qt's offscreen platform, the
+# real-window ones in a private X server and in a headless Wayland compositor (no display needed;
+# what a screen reader reads and says among them), each amd64 package's autopkgtests and
+# installation in fresh roots of its release, a second build of the packages that must give the
+# same bytes, the static and packaging checks. Beside those, at the lowest priority, it builds in
+# a root of the other Debian release (Debian 13 on Debian 12, and the other way round) with that
+# release's compiler and clang-tidy, and runs the headless tests under AddressSanitizer,
+# UndefinedBehaviorSanitizer and LeakSanitizer. Then, in that root, what its Qt and lintian may
+# change: the headless, X11 real-window, screen-reader, static and packaging checks. Then the
+# arm64 packages in arm64 roots that run through qemu-user: installed, counting in a real window,
+# purged, and the autopkgtest of their files. Last the Windows release under Wine, in a root of
+# the release that builds it: the real-window checks against its zip and its setup, what UI
+# Automation reads of it, the archive and the executable. It ends with a table of where its time
+# went (see the README for the times measured).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Where the time went: each stage's wall time, printed when the command ends, however it ends.
 stages=()
 row() { # NAME SECONDS STATUS
-  stages+=("$(printf '%-52s %4d:%02d%s' "$1" $(($2 / 60)) $(($2 % 60)) \
+  stages+=("$(printf '%-64s %4d:%02d%s' "$1" $(($2 / 60)) $(($2 % 60)) \
     "$([ "$3" -eq 0 ] || echo "  failed ($3)")")")
 }
 stage() { # NAME COMMAND...: runs COMMAND as the stage NAME
@@ -65,7 +64,7 @@ finish() {
   fi
   echo "Stages (wall time, minutes:seconds):"
   printf '    %s\n' "${stages[@]}"
-  printf '    %-52s %4d:%02d\n' "the test command" $((SECONDS / 60)) $((SECONDS % 60))
+  printf '    %-64s %4d:%02d\n' "the test command" $((SECONDS / 60)) $((SECONDS % 60))
   exit $status
 }
 trap finish EXIT

@@ -22,7 +22,16 @@ if [ "$arch" != "$(dpkg --print-architecture)" ]; then
   # installed program of ARCH in a real window instead, driven from this machine.
   tests=(--test-name=installed-files)
 fi
-exec "$here/scripts/in-root.sh" "$suite" "$profile" bash -c '
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
+"$here/scripts/in-root.sh" "$suite" "$profile" bash -c '
   echo "Dir::Cache::Archives \"$2/\";" >/etc/apt/apt.conf.d/50archives
   apt-get update -qq && autopkgtest --quiet "${@:3}" "$0" "$1" -- null' "$package" "$source" "$archives" \
-  "${tests[@]}"
+  "${tests[@]}" | tee "$log" || status=$?
+# autopkgtest ends with status 8 when the tests that ran were superficial only, as the test of the
+# files is: run alone, its pass is a pass.
+if [ ${#tests[@]} -gt 0 ] && [ $status -eq 8 ] && grep -Eq '^installed-files +PASS' "$log"; then
+  status=0
+fi
+exit $status
