@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds Qt's base module for 64-bit Windows with mingw-w64, from Debian's own source package
 # of qt6-base at the version of the host tools, into a cache outside the work tree. Builds only
-# when the cache is missing; prints the Qt prefix on its last line. Takes about 45 minutes on two
-# cores the first time. Runs on the Debian release of scripts/common.sh
+# when the cache is missing; prints the Qt prefix on its last line. Takes about half an hour on
+# two cores the first time. Runs on the Debian release of scripts/common.sh
 # (scripts/build-windows.sh sees to it).
 #
 #     scripts/build-qt-windows.sh            build if missing, print the prefix
@@ -111,7 +111,7 @@ flock 9 # one build at a time; a second caller waits and then finds the cache
 finished && exit 0
 rm -rf "$prefix"
 
-echo "Building Qt $upstream for Windows into $prefix (about 45 minutes on two cores)." >&2
+echo "Building Qt $upstream for Windows into $prefix (about half an hour on two cores)." >&2
 work="$cache/qt-$upstream-build-$tag"
 mkdir -p "$work"
 
