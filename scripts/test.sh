@@ -86,11 +86,7 @@ make_roots() {
   . scripts/common.sh
   ./scripts/make-root.sh "$other" "$other_profile" || return
   for suite in "${debian_suites[@]}"; do
-    ./scripts/make-root.sh "$suite" build && ./scripts/make-root.sh "$suite" &&
-      ./scripts/make-root.sh "$suite" autopkgtest || return
-    for arch in "${cross_architectures[@]}"; do
-      ./scripts/make-root.sh "$suite" "build:$arch" || return
-    done
+    ./scripts/make-root.sh "$suite" && ./scripts/make-root.sh "$suite" autopkgtest || return
   done
 }
 export -f make_roots
