@@ -1,10 +1,12 @@
 #include "x_session.h"
 
+#include <QDeadlineTimer>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <algorithm>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -251,7 +253,45 @@ void XSession::Click(QPoint ScreenPoint) const
     XTestFakeMotionEvent(Dpy, 0, ScreenPoint.x(), ScreenPoint.y(), CurrentTime);
     XTestFakeButtonEvent(Dpy, 1, True, CurrentTime);
     XTestFakeButtonEvent(Dpy, 1, False, CurrentTime);
+    // openbox grabs a press on a window to raise it, and the server holds the pointer's events
+    // until openbox lets the press through. A pointer moved on before then would take the release
+    // with it: a click on Start followed at once by one on the close box would release Start over
+    // the close box, which is no click on Start. The click is over once openbox has caught up.
+    if (!WindowManagerCaughtUp(10000))
+        qWarning("openbox did not answer within 10 s: the click may not be over");
+}
+
+bool XSession::WindowManagerCaughtUp(int TimeoutMs) const
+{
+    // openbox answers a request for a window's frame extents by setting them on that window, even
+    // one it does not manage, and it handles what it receives in order: when the answer comes, it
+    // has handled every event sent before the request.
+    const Window probe = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(Dpy, probe, PropertyChangeMask);
+    const Atom extents = XInternAtom(Dpy, "_NET_FRAME_EXTENTS", False);
+    XEvent request {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe;
+    request.xclient.message_type = XInternAtom(Dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(Dpy, DefaultRootWindow(Dpy), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &request);
     XFlush(Dpy);
+    const QDeadlineTimer deadline(TimeoutMs);
+    bool answered = false;
+    while (!answered) {
+        XEvent event {};
+        while (!answered && XCheckTypedWindowEvent(Dpy, probe, PropertyNotify, &event))
+            answered = event.xproperty.atom == extents;
+        if (answered || deadline.hasExpired())
+            break;
+        pollfd connection { ConnectionNumber(Dpy), POLLIN, 0 };
+        poll(&connection, 1, int(std::min<qint64>(deadline.remainingTime(), 100)));
+        XEventsQueued(Dpy, QueuedAfterReading);
+    }
+    XDestroyWindow(Dpy, probe);
+    XFlush(Dpy);
+    return answered;
 }
 
 void XSession::Key(const char *KeySym, const char *Modifier) const

@@ -44,6 +44,9 @@ public:
     void Uncover(XWindow Cover) const;
 
 private:
+    // True once the window manager has handled every event sent before this call.
+    bool WindowManagerCaughtUp(int TimeoutMs) const;
+
     QString Name;
     XDisplay *Dpy = nullptr;
     std::unique_ptr<QProcess> Server;
