@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# make-root.sh SUITE [PROFILE][:ARCH]: makes a minimal Debian root of SUITE (bookworm or trixie)
-# from this system's own apt sources, with the suite changed, as a tarball in a cache outside the
-# work tree. Without a profile (or with "apt") it holds apt and nothing else: the machine a user
-# installs the Debian package on. With the profile "build" it holds build-essential and the
-# Build-Depends of debian/control, and nothing else: where Debian's build daemons build a
+# make-root.sh SUITE [PROFILE][:ARCH] [PACKAGE]: makes a minimal Debian root of SUITE (bookworm or
+# trixie) from this system's own apt sources, with the suite changed, as a tarball in a cache
+# outside the work tree. Without a profile (or with "apt") it holds apt and nothing else: the
+# machine a user installs the Debian package on. With the profile "build" it holds build-essential
+# and the Build-Depends of debian/control, and nothing else: where Debian's build daemons build a
 # package. With another profile, scripts/install-deps.sh PROFILE has also run inside it: a
 # machine to build and test on. Makes it only when the cache is missing (about one to five
 # minutes); prints the tarball's path on its last line. Needs root.
@@ -12,10 +12,27 @@
 # root then holds that architecture's cross compilers and its Build-Depends through multiarch; any
 # other root is of that architecture, its programs run through qemu-user, which binfmt_misc must
 # have registered (scripts/install-deps.sh installs and registers it).
+#
+# Given a Debian PACKAGE (a .deb), the root holds as well what it depends on, what its superficial
+# autopkgtests (debian/tests/control) depend on and what autopkgtest needs to unpack its source
+# (dpkg-dev): there, the tests install only the package. For roots where apt runs emulated and
+# would take minutes each time.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 . "$here/scripts/common.sh"
-suite=$1 profile=${2:-apt}
+suite=$1 profile=${2:-apt} package=${3:-}
+held=""
+if [ -n "$package" ]; then
+  held=$({
+    dpkg-deb -f "$package" Depends | tr ',' '\n'
+    awk -v RS= '/(^|\n)Restrictions:[^\n]*superficial/ {
+        gsub(/\n[ \t]+/, " ")
+        n = split($0, field, "\n")
+        for (i = 1; i <= n; i++) if (sub(/^Depends:[ \t]*/, "", field[i])) print field[i]
+      }' "$here/debian/tests/control" | tr ',' '\n'
+    echo dpkg-dev
+  } | sed 's/^ *//; s/ *$//' | grep -v -x -e '@' -e '' | paste -s -d,)
+fi
 arch="" name=$profile
 if [[ "$profile" == *:* ]]; then
   arch=${profile#*:} profile=${profile%%:*} name=$profile-$arch
@@ -37,7 +54,9 @@ tag=$({
     build) echo "$name"; cat "$here/debian/control" ;;
     *) echo "$name"; "$here/scripts/install-deps.sh" --list "$profile" "$suite" ;;
   esac
+  echo "$held"
 } | sha256sum | cut -c1-12)
+[ -z "$package" ] || name+=-$(dpkg-deb -f "$package" Package)-depends
 cache=$zirbolat_cache
 tarball="$cache/$suite-$name-$tag.tar"
 
@@ -64,6 +83,10 @@ if [ ! -f "$tarball" ]; then
     options+=(--customize-hook="copy-in $here/scripts/install-deps.sh /tmp"
       --customize-hook="chroot \"\$1\" /tmp/install-deps.sh $profile"
       --customize-hook='rm -f "$1/tmp/install-deps.sh"; chroot "$1" apt-get clean')
+  fi
+  if [ -n "$package" ]; then
+    options+=(--customize-hook="chroot \"\$1\" apt-get satisfy -y -qq --no-install-recommends $(printf %q "$held")"
+      --customize-hook='chroot "$1" apt-get clean')
   fi
   mmdebstrap --quiet --variant=apt --format=tar "${options[@]}" "$suite" "$tarball.part" \
     - <<<"$sources" >&2

@@ -92,25 +92,27 @@ make_roots() {
 export -f make_roots
 export other other_profile
 beside "the Debian roots" make_roots
-# The roots of the other architectures, which run through qemu-user: emulated, apt takes many
-# minutes where it takes seconds here.
-make_emulated_roots() {
-  . scripts/common.sh
-  for suite in "${debian_suites[@]}"; do
-    for arch in "${cross_architectures[@]}"; do
-      ./scripts/make-root.sh "$suite" "apt:$arch" && ./scripts/make-root.sh "$suite" "autopkgtest:$arch" \
-        || return
-    done
-  done
-}
-export -f make_emulated_roots
-beside "the arm64 roots" lowest make_emulated_roots
 # The Windows release, with Qt for Windows where it is missing (most of a cold run's time): at
 # the lowest priority beside everything up to its own tests, which mostly waits on real windows
 # and roots; what measures pace keeps the processor it needs.
 beside "the Windows release (Qt for Windows when missing)" lowest ./scripts/build-windows.sh
 stage "the Debian packages" ./scripts/build-deb.sh >/dev/null
 mapfile -t deb_artifacts < <(cat build-deb/artifacts.txt)
+# The roots of the other architectures, which run through qemu-user: emulated, apt takes many
+# minutes where it takes seconds here. The autopkgtest's root holds what the package depends on.
+make_emulated_roots() {
+  . scripts/common.sh
+  local suite arch package
+  for suite in "${debian_suites[@]}"; do
+    for arch in "${cross_architectures[@]}"; do
+      package=$(sed -n "s/^ZIRBOLAT_DEB_${suite^^}_${arch^^}=//p" build-deb/artifacts.txt)
+      ./scripts/make-root.sh "$suite" "apt:$arch" \
+        && ./scripts/make-root.sh "$suite" "autopkgtest:$arch" "$package" || return
+    done
+  done
+}
+export -f make_emulated_roots
+beside "the arm64 roots" lowest make_emulated_roots
 use_compiler_cache
 stage "building on $this" ./scripts/build.sh -DZIRBOLAT_WERROR=ON "${deb_artifacts[@]/#/-D}"
 finished "the Debian roots"

@@ -23,9 +23,11 @@ mkdir -p "$archives/partial"
 open_root "$tarball"
 bind_into "$archives" /var/cache/apt/archives
 cp "$package" "$root/tmp/"
-# Runs a command in the root; what it says goes to a log, shown if it fails.
+# Runs a command in the root, at the lowest priority: beside a program counting in a real window
+# (another package's test), apt takes only what the count leaves. What it says goes to a log,
+# shown if it fails.
 in_root() {
-  chroot "$root" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 "$@" 2>"$root/tmp/log" \
+  nice -n 19 chroot "$root" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 "$@" 2>"$root/tmp/log" \
     || { cat "$root/tmp/log"; return 1; }
 }
 
@@ -47,15 +49,17 @@ if [ -n "$check" ]; then
   # shares this machine's network, and with it the server's socket).
   printf '#!/bin/sh\nexec chroot %q /usr/bin/zirbolat "$@"\n' "$root" >"$root.program"
   chmod +x "$root.program"
-  ZIRBOLAT_PROGRAM=$root.program "$check" "${rows[@]}"
+  # One count in a real window at a time, on this whole machine's tests of packages.
+  ZIRBOLAT_PROGRAM=$root.program flock "$zirbolat_cache/.counting.lock" "$check" "${rows[@]}"
   rm -f "$root.program"
 fi
 
 files=$(dpkg-deb --fsys-tarfile "$package" | tar -t | grep -v '/$' | sed 's|^\./|/|')
+started=$(date +%s)
 in_root apt-get purge -y -qq zirbolat >/dev/null
 left=$(while read -r f; do [ ! -e "$root$f" ] || echo "$f"; done <<<"$files")
 if [ -n "$left" ]; then
   echo "left after purge:" $left
   exit 1
 fi
-echo "purged: none of its $(echo "$files" | wc -l) files left"
+echo "purged in $(($(date +%s) - started)) s: none of its $(echo "$files" | wc -l) files left"
