@@ -6,8 +6,8 @@
 # here and runs this machine's tests: the headless ones on Qt's offscreen platform, the
 # real-window ones in a private X server and in a headless Wayland compositor (no display needed;
 # what a screen reader reads and says among them), each amd64 package's autopkgtests and
-# installation in fresh roots of its release, the static and packaging checks. Beside those, at the
-# lowest priority, it builds the packages a second time, which must give the same bytes, builds in
+# installation in fresh roots of its release, a second build of the packages that must give the
+# same bytes, the static and packaging checks. Beside those, at the lowest priority, it builds in
 # a root of the other Debian release (Debian 13 on Debian 12, and the other way round) with that
 # release's compiler and clang-tidy, and runs the headless tests under AddressSanitizer,
 # UndefinedBehaviorSanitizer and LeakSanitizer. Then, in that root, what its Qt and lintian may
@@ -113,16 +113,6 @@ make_emulated_roots() {
 }
 export -f make_emulated_roots
 beside "the arm64 roots" lowest make_emulated_roots
-# The packages built again from the source package alone, for the same bytes: computing that no
-# test watches, beside the tests on this machine at the lowest priority, from a folder of its own
-# that is only configured, as the test needs nothing built.
-reproduced() {
-  cmake -S . -B build-reproducible -G Ninja "$@" >/dev/null
-  ctest --test-dir build-reproducible -R '^deb_reproducible_test$' --no-tests=error \
-    --output-on-failure
-}
-export -f reproduced
-beside "the packages built again, for the same bytes" lowest reproduced "${deb_artifacts[@]/#/-D}"
 use_compiler_cache
 stage "building on $this" ./scripts/build.sh -DZIRBOLAT_WERROR=ON "${deb_artifacts[@]/#/-D}"
 finished "the Debian roots"
@@ -170,7 +160,7 @@ report_gaps() { # BUILD
 # Tests run two at a time where the cores allow; what counts in a real window runs alone
 # (RUN_SERIAL).
 stage "the tests on $this" ctest --test-dir build --output-on-failure --parallel "$(nproc)" \
-    -LE emulated -E '^deb_reproducible_test$'
+    -LE emulated
 report_gaps build
 
 # The tests of a build in a root (all of them, or those the ctest options name). REQUIRED names
@@ -190,7 +180,6 @@ report_gaps "build-$other"
 finished "the headless tests under the sanitizers"
 report_gaps build-sanitize
 
-finished "the packages built again, for the same bytes"
 # The arm64 packages in roots of their architecture, through qemu-user: installed and purged, and
 # their autopkgtests.
 finished "the arm64 roots"
