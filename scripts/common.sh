@@ -3,6 +3,9 @@
 # Where long builds (Qt for Windows, the Debian roots, apt's downloads) are kept, outside the
 # work tree.
 zirbolat_cache=${ZIRBOLAT_CACHE:-/var/cache/zirbolat}
+# One count in a real window at a time on this machine: the test command's stages that count, and
+# the emulated packages' counts beside them (flock).
+counting_lock=$zirbolat_cache/.counting.lock
 # The Debian releases the package is built for and tested on; the first builds it.
 debian_suites=(bookworm trixie)
 # The architectures the packages are cross-built for, beside this machine's own (amd64).

@@ -6,72 +6,99 @@
 # here and runs this machine's tests: the headless ones on Qt's offscreen platform, the
 # real-window ones in a private X server and in a headless Wayland compositor (no display needed;
 # what a screen reader reads and says among them), each amd64 package's autopkgtests and
-# installation in fresh roots of its release, a second build of the packages that must give the
-# same bytes, the static and packaging checks. Beside those, at the lowest priority, it builds in
-# a root of the other Debian release (Debian 13 on Debian 12, and the other way round) with that
-# release's compiler and clang-tidy, and runs the headless tests under AddressSanitizer,
-# UndefinedBehaviorSanitizer and LeakSanitizer. Then, in that root, what its Qt and lintian may
-# change: the headless, X11 real-window, screen-reader, static and packaging checks. Then the
-# arm64 packages in arm64 roots that run through qemu-user: installed, counting in a real window,
-# purged, and the autopkgtest of their files. Last the Windows release under Wine, in a root of
-# the release that builds it: the real-window checks against its zip and its setup, what UI
-# Automation reads of it, the archive and the executable. It ends with a table of where its time
-# went (see the README for the times measured).
+# installation in fresh roots of its release, the static and packaging checks. Beside those, at
+# the lowest priority, it builds the packages a second time, which must give the same bytes;
+# builds in a root of the other Debian release (Debian 13 on Debian 12, and the other way round)
+# with that release's compiler and clang-tidy; runs the headless tests under AddressSanitizer,
+# UndefinedBehaviorSanitizer and LeakSanitizer; and tests the arm64 packages in arm64 roots that
+# run through qemu-user: installed, counting in a real window (in turn with the stages that
+# count), purged, and the autopkgtest of their files. Then, in the other release's root, what its
+# Qt and lintian may change: the headless, X11 real-window, screen-reader, static and packaging
+# checks. Last the Windows release under Wine, in a root of the release that builds it: the
+# real-window checks against its zip and its setup, what UI Automation reads of it, the archive
+# and the executable. It ends with a table of where its time went (see the README for the times
+# measured).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Where the time went: each stage's wall time, printed when the command ends, however it ends.
+# Where the time went: each stage's wall time, and the processor time of everything it ran (what
+# the processes it started spent, as they ended; two cores give two seconds a second), printed
+# when the command ends, however it ends.
 stages=()
-row() { # NAME SECONDS STATUS
-  stages+=("$(printf '%-64s %4d:%02d%s' "$1" $(($2 / 60)) $(($2 % 60)) \
-    "$([ "$3" -eq 0 ] || echo "  failed ($3)")")")
+times_to_seconds() { # reads what the builtin times prints: a shell's and its children's user and
+  # system time; prints their sum
+  awk '{ split($1, u, "m"); split($2, s, "m"); t += u[1] * 60 + u[2] + s[1] * 60 + s[2] }
+    END { printf "%d\n", t }'
+}
+timed() { # FILE COMMAND...: runs COMMAND; then writes its wall and processor time (s) to FILE
+  bash -c 'started=$SECONDS status=0
+    "${@:2}" || status=$?
+    wall=$((SECONDS - started))
+    times >"$1"
+    cpu=$(times_to_seconds <"$1")
+    echo "$wall $cpu" >"$1"
+    exit $status' bash "$@"
+}
+export -f times_to_seconds timed
+row() { # NAME FILE STATUS: a row of the table, with the times that FILE holds
+  local wall=0 cpu=0
+  read -r wall cpu <"$2" 2>/dev/null || true
+  stages+=("$(printf '%-58s %4d:%02d %6d:%02d%s' "$1" $((wall / 60)) $((wall % 60)) $((cpu / 60)) \
+    $((cpu % 60)) "$([ "$3" -eq 0 ] || echo "  failed ($3)")")")
+  rm -f "$2"
 }
 stage() { # NAME COMMAND...: runs COMMAND as the stage NAME
-  local name=$1 started=$SECONDS status=0
-  shift
-  "$@" || status=$?
-  row "$name" $((SECONDS - started)) $status
+  local name=$1 status=0 times
+  times=$(mktemp)
+  timed "$times" "${@:2}" || status=$?
+  row "$name" "$times" $status
   return $status
 }
-# Jobs beside the stages, each in a session of its own with its output in a log: a job's own wall
-# time is a row of the table when it is waited for, and a job still running when the command ends
-# is ended with everything it started.
+# Jobs beside the stages, each in a session of its own with its output in a log: a job's own times
+# are a row of the table when it is waited for, and a job still running when the command ends is
+# ended with everything it started.
 declare -A job_pid job_log
 beside() { # NAME COMMAND...: starts COMMAND as the job NAME
   local name=$1
   shift
   job_log[$name]=$(mktemp)
-  setsid bash -c 'started=$SECONDS status=0
-    "$@" || status=$?
-    echo $((SECONDS - started)) >"$0.time"
-    exit $status' "${job_log[$name]}" "$@" >"${job_log[$name]}" 2>&1 &
+  setsid bash -c 'timed "$0.time" "$@"' "${job_log[$name]}" "$@" >"${job_log[$name]}" 2>&1 &
   job_pid[$name]=$!
 }
 finished() { # NAME: waits for the job NAME; shows its log when it failed
   local name=$1 status=0
+  # What the stages wait for no longer gives way to the other jobs.
+  echo 0 >"/proc/${job_pid[$name]}/autogroup" 2>/dev/null || true
   wait "${job_pid[$name]}" || status=$?
   unset "job_pid[$name]"
-  row "$name (beside the stages)" "$(cat "${job_log[$name]}.time" 2>/dev/null || echo 0)" $status
+  row "$name (beside the stages)" "${job_log[$name]}.time" $status
   [ $status -eq 0 ] || { cat "${job_log[$name]}"; echo "$name failed" >&2; }
   return $status
 }
 finish() {
-  local status=$? name
+  local status=$? name total
   for name in "${!job_pid[@]}"; do kill -- -"${job_pid[$name]}" 2>/dev/null || true; done
   for name in "${!job_log[@]}"; do rm -f "${job_log[$name]}" "${job_log[$name]}.time"; done
   # What a run under sudo made in the work tree goes back to whoever called sudo.
   if [ -n "${SUDO_UID:-}" ]; then
     chown -R "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" build build-* .source-files 2>/dev/null || true
   fi
-  echo "Stages (wall time, minutes:seconds):"
+  total=$(mktemp)
+  times >"$total"
+  echo "$SECONDS $(times_to_seconds <"$total")" >"$total"
+  row "the test command" "$total" 0
+  echo "Stages (minutes:seconds of wall time, and of processor time):"
   printf '    %s\n' "${stages[@]}"
-  printf '    %-64s %4d:%02d\n' "the test command" $((SECONDS / 60)) $((SECONDS % 60))
   exit $status
 }
 trap finish EXIT
 stage "installing what is missing" ./scripts/install-deps.sh
 . scripts/common.sh
-lowest() { # COMMAND...: runs COMMAND at the lowest priority
+lowest() { # COMMAND...: runs COMMAND, a job beside the stages, at the lowest priority
   renice -n 19 -p "$BASHPID" >/dev/null
+  # A job's session of its own is a scheduling group of its own (the kernel's autogroup), which
+  # shares the processors equally with the stages' whatever the nice values inside it: the
+  # group's own nice value is what puts it last.
+  [ ! -w /proc/self/autogroup ] || echo 19 >/proc/self/autogroup
   "$@"
 }
 export -f lowest
@@ -111,10 +138,32 @@ make_emulated_roots() {
     done
   done
 }
-export -f make_emulated_roots
-beside "the arm64 roots" lowest make_emulated_roots
+# The packages built again from the source package alone, for the same bytes: computing that no
+# test watches, beside the tests at the lowest priority, from a folder of its own that is only
+# configured, as the test needs nothing built.
+reproduced() {
+  cmake -S . -B build-reproducible -G Ninja "$@" >/dev/null
+  ctest --test-dir build-reproducible -R '^deb_reproducible_test$' --no-tests=error \
+    --output-on-failure
+}
+export -f make_emulated_roots reproduced
+beside "the packages built again, for the same bytes" lowest reproduced "${deb_artifacts[@]/#/-D}"
 use_compiler_cache
 stage "building on $this" ./scripts/build.sh -DZIRBOLAT_WERROR=ON "${deb_artifacts[@]/#/-D}"
+# The arm64 packages in roots of their architecture, through qemu-user, beside the stages at the
+# lowest priority: installed and purged, the installed program counting in a real window, and the
+# autopkgtest of their files. Emulated, apt takes minutes, over processor time the stages leave.
+# Their counts take turns with the stages that count (the lock of counting_in_turn).
+emulated() {
+  make_emulated_roots || return
+  cmake -S . -B build-emulated -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build build-emulated --target real_window_test
+  ctest --test-dir build-emulated --output-on-failure --parallel "$(nproc)" -L emulated \
+    --no-tests=error
+}
+export -f emulated
+beside "the arm64 packages under qemu-user" lowest emulated -DZIRBOLAT_WERROR=ON \
+  "${deb_artifacts[@]/#/-D}"
 finished "the Debian roots"
 
 # In a root: builds into build-<suite> with that release's compiler and Qt (warnings as errors),
@@ -146,7 +195,13 @@ sanitized() {
 # Computing that no test watches, beside the tests on this machine at the lowest priority, as the
 # Windows release is: the other release's build and its clang-tidy (whose clean verdicts its test
 # then finds), and the sanitizers' build and headless tests.
-export -f in_root sanitized
+# COMMAND...: runs COMMAND holding the lock that one count in a real window at a time holds,
+# beside which only computing at the lowest priority runs.
+counting_in_turn() {
+  . scripts/common.sh
+  flock -o "$counting_lock" bash -c '"$@"' bash "$@"
+}
+export -f in_root sanitized counting_in_turn
 beside "building on $other, with its clang-tidy" lowest \
     in_root "$other" "$other_profile" - ctest --test-dir "build-$other" -R '^clang_tidy$' --parallel 1
 beside "the headless tests under the sanitizers" lowest sanitized
@@ -159,8 +214,8 @@ report_gaps() { # BUILD
 ./scripts/required-tests.sh all build
 # Tests run two at a time where the cores allow; what counts in a real window runs alone
 # (RUN_SERIAL).
-stage "the tests on $this" ctest --test-dir build --output-on-failure --parallel "$(nproc)" \
-    -LE emulated
+stage "the tests on $this" counting_in_turn ctest --test-dir build --output-on-failure \
+    --parallel "$(nproc)" -LE emulated -E '^deb_reproducible_test$'
 report_gaps build
 
 # The tests of a build in a root (all of them, or those the ctest options name). REQUIRED names
@@ -172,21 +227,20 @@ test_in_root() { # SUITE PROFILE REQUIRED [CTEST OPTION...]
         ctest --test-dir "$1" --output-on-failure --parallel "$(nproc)" "${@:2}"' \
         "$required" "build-$suite" "$@"
 }
+export -f test_in_root
 finished "building on $other, with its clang-tidy"
 stage "building and testing on $other" \
-    test_in_root "$other" "$other_profile" "$other_profile" -LE windows
+    counting_in_turn test_in_root "$other" "$other_profile" "$other_profile" -LE windows
 report_gaps "build-$other"
-
-finished "the headless tests under the sanitizers"
-report_gaps build-sanitize
-
-# The arm64 packages in roots of their architecture, through qemu-user: installed and purged, and
-# their autopkgtests.
-finished "the arm64 roots"
-stage "the arm64 packages under qemu-user" \
-    ctest --test-dir build --output-on-failure --parallel "$(nproc)" -L emulated
 
 finished "the Windows release (Qt for Windows when missing)"
 stage "testing the Windows release on $windows_suite" \
-    test_in_root "$windows_suite" windows windows-release -L windows
+    counting_in_turn test_in_root "$windows_suite" windows windows-release -L windows
 report_gaps "build-$windows_suite"
+
+# What ran beside to the end.
+finished "the headless tests under the sanitizers"
+report_gaps build-sanitize
+finished "the packages built again, for the same bytes"
+finished "the arm64 packages under qemu-user"
+report_gaps build-emulated

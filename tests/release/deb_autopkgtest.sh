@@ -12,7 +12,7 @@ suite=$1 package=$(realpath "$2") source=$(realpath "$3")
 [ "$(id -u)" -eq 0 ] || { echo "needs root for chroot and mounts"; exit 77; }
 . "$here/scripts/common.sh"
 archives="$zirbolat_cache/apt-archives-$suite"
-profile=autopkgtest tests=() root_options=() priority=0
+profile=autopkgtest tests=() root_options=()
 arch=$(dpkg-deb -f "$package" Architecture)
 if [ "$arch" != "$(dpkg --print-architecture)" ]; then
   profile+=":$arch"
@@ -26,8 +26,6 @@ if [ "$arch" != "$(dpkg --print-architecture)" ]; then
   # Installing the package into a root that holds nothing of it is deb_install_test.sh's to show.
   root_options=(--depends-of "$package")
   archives=""
-  # Nothing of it counts in a real window: it runs at the lowest priority, beside what does.
-  priority=19
 fi
 [ -z "$archives" ] || mkdir -p "$archives/partial"
 log=$(mktemp)
@@ -36,7 +34,7 @@ status=0
 # apt in the root fetches neither descriptions in other languages nor the archive's AppStream
 # catalogue, which appstream (a test's dependency) has it fetch and index: no test reads them, and
 # emulated, indexing the catalogue takes minutes.
-nice -n $priority "$here/scripts/in-root.sh" "${root_options[@]}" "$suite" "$profile" bash -c '
+"$here/scripts/in-root.sh" "${root_options[@]}" "$suite" "$profile" bash -c '
   [ -z "$2" ] || echo "Dir::Cache::Archives \"$2/\";" >/etc/apt/apt.conf.d/50archives
   printf "%s\n" "Acquire::Languages \"none\";" \
     "Acquire::IndexTargets::deb::DEP-11::DefaultEnabled \"false\";" \

@@ -6,7 +6,7 @@
 # built here (CHECK, with the ROWs to run), runs it against the installed program in the root;
 # then purges the package and checks that none of its files is left. (Its autopkgtests run the
 # program there too.) apt's downloaded archives are kept in a cache outside the work tree between
-# runs. Needs root.
+# runs, one for each release and architecture. Needs root.
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/debian-root.sh"
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -14,20 +14,21 @@ suite=$1 package=$(realpath "$2") check=${3:-}
 rows=("${@:4}")
 profile=apt
 arch=$(dpkg-deb -f "$package" Architecture)
-[ "$arch" = "$(dpkg --print-architecture)" ] || profile+=":$arch"
-tarball=$("$here/scripts/make-root.sh" "$suite" "$profile" | tail -1)
 . "$here/scripts/common.sh"
 archives="$zirbolat_cache/apt-archives-$suite"
+if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+  profile+=":$arch"
+  archives+="-$arch"
+fi
+tarball=$("$here/scripts/make-root.sh" "$suite" "$profile" | tail -1)
 mkdir -p "$archives/partial"
 
 open_root "$tarball"
 bind_into "$archives" /var/cache/apt/archives
 cp "$package" "$root/tmp/"
-# Runs a command in the root, at the lowest priority: beside a program counting in a real window
-# (another package's test), apt takes only what the count leaves. What it says goes to a log,
-# shown if it fails.
+# Runs a command in the root. What it says goes to a log, shown if it fails.
 in_root() {
-  nice -n 19 chroot "$root" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 "$@" 2>"$root/tmp/log" \
+  chroot "$root" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 "$@" 2>"$root/tmp/log" \
     || { cat "$root/tmp/log"; return 1; }
 }
 
@@ -49,8 +50,9 @@ if [ -n "$check" ]; then
   # shares this machine's network, and with it the server's socket).
   printf '#!/bin/sh\nexec chroot %q /usr/bin/zirbolat "$@"\n' "$root" >"$root.program"
   chmod +x "$root.program"
-  # One count in a real window at a time, on this whole machine's tests of packages.
-  ZIRBOLAT_PROGRAM=$root.program flock "$zirbolat_cache/.counting.lock" "$check" "${rows[@]}"
+  # One count in a real window at a time on this machine, in a session of its own: a scheduling
+  # group of its own, which the lowest priority of what runs beside does not reach.
+  ZIRBOLAT_PROGRAM=$root.program flock "$counting_lock" setsid --wait "$check" "${rows[@]}"
   rm -f "$root.program"
 fi
 
