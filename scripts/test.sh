@@ -9,8 +9,9 @@
 # installation in fresh roots of its release, the static and packaging checks. Beside those, at
 # the lowest priority, it builds the packages a second time, which must give the same bytes;
 # builds in a root of the other Debian release (Debian 13 on Debian 12, and the other way round)
-# with that release's compiler and clang-tidy; runs the headless tests under AddressSanitizer,
-# UndefinedBehaviorSanitizer and LeakSanitizer; and tests the arm64 packages in arm64 roots that
+# with that release's compiler and clang-tidy; builds the headless tests under AddressSanitizer,
+# UndefinedBehaviorSanitizer and LeakSanitizer (run after the other release's stage); and tests
+# the arm64 packages in arm64 roots that
 # run through qemu-user: installed, counting in a real window (in turn with the stages that
 # count), purged, and the autopkgtest of their files. Then, in the other release's root, what its
 # Qt and lintian may change: the headless, X11 real-window, screen-reader, static and packaging
@@ -185,26 +186,25 @@ in_root() { # SUITE PROFILE windows-release|- COMMAND...
         cmake --build "$build"
         "$@"' "$suite" "${artifacts[@]/#/-D}" -- "$@"
 }
-sanitized() {
+sanitizers_build() {
     cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIRBOLAT_SANITIZE=ON \
         -DZIRBOLAT_WERROR=ON >/dev/null
     cmake --build build-sanitize --target counter_run_test main_window_test closing_test \
         error_box_test digit_reading_test counter_watch_test
-    ctest --test-dir build-sanitize -L headless --output-on-failure --parallel "$(nproc)"
 }
 # Computing that no test watches, beside the tests on this machine at the lowest priority, as the
 # Windows release is: the other release's build and its clang-tidy (whose clean verdicts its test
-# then finds), and the sanitizers' build and headless tests.
+# then finds), and the sanitizers' build (its tests, which count in real time, run as a stage).
 # COMMAND...: runs COMMAND holding the lock that one count in a real window at a time holds,
 # beside which only computing at the lowest priority runs.
 counting_in_turn() {
   . scripts/common.sh
   flock -o "$counting_lock" bash -c '"$@"' bash "$@"
 }
-export -f in_root sanitized counting_in_turn
+export -f in_root sanitizers_build counting_in_turn
 beside "building on $other, with its clang-tidy" lowest \
     in_root "$other" "$other_profile" - ctest --test-dir "build-$other" -R '^clang_tidy$' --parallel 1
-beside "the headless tests under the sanitizers" lowest sanitized
+beside "the sanitizers' build" lowest sanitizers_build
 # What the tests of a build could not show on their platform, each with its reason: CTest
 # prints only the output of failing tests.
 report_gaps() { # BUILD
@@ -233,14 +233,17 @@ stage "building and testing on $other" \
     counting_in_turn test_in_root "$other" "$other_profile" "$other_profile" -LE windows
 report_gaps "build-$other"
 
+finished "the sanitizers' build"
+stage "the headless tests under the sanitizers" counting_in_turn \
+    ctest --test-dir build-sanitize -L headless --output-on-failure --parallel "$(nproc)"
+report_gaps build-sanitize
+
 finished "the Windows release (Qt for Windows when missing)"
 stage "testing the Windows release on $windows_suite" \
     counting_in_turn test_in_root "$windows_suite" windows windows-release -L windows
 report_gaps "build-$windows_suite"
 
 # What ran beside to the end.
-finished "the headless tests under the sanitizers"
-report_gaps build-sanitize
 finished "the packages built again, for the same bytes"
 finished "the arm64 packages under qemu-user"
 report_gaps build-emulated
