@@ -11,14 +11,13 @@
 # builds in a root of the other Debian release (Debian 13 on Debian 12, and the other way round)
 # with that release's compiler and clang-tidy; builds the headless tests under AddressSanitizer,
 # UndefinedBehaviorSanitizer and LeakSanitizer (run after the other release's stage); and tests
-# the arm64 packages in arm64 roots that
-# run through qemu-user: installed, counting in a real window (in turn with the stages that
-# count), purged, and the autopkgtest of their files. Then, in the other release's root, what its
-# Qt and lintian may change: the headless, X11 real-window, screen-reader, static and packaging
-# checks. Last the Windows release under Wine, in a root of the release that builds it: the
-# real-window checks against its zip and its setup, what UI Automation reads of it, the archive
-# and the executable. It ends with a table of where its time went (see the README for the times
-# measured).
+# the arm64 packages in arm64 roots that run through qemu-user: installed, counting in a real
+# window (in turn with the stages that count), purged, and the autopkgtest of their files. Then,
+# in the other release's root, what its Qt and lintian may change: the headless, X11 real-window,
+# screen-reader, static and packaging checks. Last the Windows release under Wine, in a root of
+# the release that builds it: the real-window checks against its zip and its setup, what UI
+# Automation reads of it, the archive and the executable. It ends with a table of where its time
+# went, in wall and processor time (see the README for the times measured).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Where the time went: each stage's wall time, and the processor time of everything it ran (what
