@@ -191,9 +191,6 @@ sanitizers_build() {
     cmake --build build-sanitize --target counter_run_test main_window_test closing_test \
         error_box_test digit_reading_test counter_watch_test
 }
-# Computing that no test watches, beside the tests on this machine at the lowest priority, as the
-# Windows release is: the other release's build and its clang-tidy (whose clean verdicts its test
-# then finds), and the sanitizers' build (its tests, which count in real time, run as a stage).
 # COMMAND...: runs COMMAND holding the lock that one count in a real window at a time holds,
 # beside which only computing at the lowest priority runs.
 counting_in_turn() {
@@ -201,6 +198,9 @@ counting_in_turn() {
   flock -o "$counting_lock" bash -c '"$@"' bash "$@"
 }
 export -f in_root sanitizers_build counting_in_turn
+# Computing that no test watches, beside the tests on this machine at the lowest priority, as the
+# Windows release is: the other release's build and its clang-tidy (whose clean verdicts its test
+# then finds), and the sanitizers' build (its tests, which count in real time, run as a stage).
 beside "building on $other, with its clang-tidy" lowest \
     in_root "$other" "$other_profile" - ctest --test-dir "build-$other" -R '^clang_tidy$' --parallel 1
 beside "the sanitizers' build" lowest sanitizers_build
