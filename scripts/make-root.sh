@@ -13,29 +13,38 @@
 # other root is of that architecture, its programs run through qemu-user, which binfmt_misc must
 # have registered (scripts/install-deps.sh installs and registers it).
 #
-# Given a Debian PACKAGE (a .deb), the root holds as well what it depends on, what its superficial
-# autopkgtests (debian/tests/control) depend on and what autopkgtest needs to unpack its source
-# (dpkg-dev): there, the tests install only the package. For roots where apt runs emulated and
-# would take minutes each time.
+# An autopkgtest root of this machine's architecture holds as well what the autopkgtests
+# (debian/tests/control) depend on and what autopkgtest needs to unpack their source (dpkg-dev):
+# there, apt installs the package alone, where it would install some 300 packages each run.
+# Given a Debian PACKAGE (a .deb), for an emulated root, it holds what the package depends on, what
+# its superficial autopkgtests depend on (the only ones that run there) and dpkg-dev: emulated, apt
+# takes minutes.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 . "$here/scripts/common.sh"
 suite=$1 profile=${2:-apt} package=${3:-}
-held=""
-if [ -n "$package" ]; then
-  held=$({
-    dpkg-deb -f "$package" Depends | tr ',' '\n'
-    awk -v RS= '/(^|\n)Restrictions:[^\n]*superficial/ {
-        gsub(/\n[ \t]+/, " ")
-        n = split($0, field, "\n")
-        for (i = 1; i <= n; i++) if (sub(/^Depends:[ \t]*/, "", field[i])) print field[i]
-      }' "$here/debian/tests/control" | tr ',' '\n'
-    echo dpkg-dev
-  } | sed 's/^ *//; s/ *$//' | grep -v -x -e '@' -e '' | paste -s -d,)
-fi
 arch="" name=$profile
 if [[ "$profile" == *:* ]]; then
   arch=${profile#*:} profile=${profile%%:*} name=$profile-$arch
+fi
+tests_depends() { # PATTERN: the Depends of the autopkgtests whose stanza matches PATTERN
+  awk -v RS= -v pattern="$1" '$0 ~ pattern {
+      gsub(/\n[ \t]+/, " ")
+      n = split($0, field, "\n")
+      for (i = 1; i <= n; i++) if (sub(/^Depends:[ \t]*/, "", field[i])) print field[i]
+    }' "$here/debian/tests/control" | tr ',' '\n'
+}
+held=""
+if [ -n "$package" ] || { [ "$profile" = autopkgtest ] && [ -z "$arch" ]; }; then
+  held=$({
+    if [ -n "$package" ]; then
+      dpkg-deb -f "$package" Depends | tr ',' '\n'
+      tests_depends '(^|\n)Restrictions:[^\n]*superficial'
+    else
+      tests_depends .
+    fi
+    echo dpkg-dev
+  } | sed 's/^ *//; s/ *$//' | grep -v -x -e '@' -e '' | paste -s -d,)
 fi
 [ "$profile" != "" ] || profile=apt
 [[ " ${debian_suites[*]} " == *" $suite "* ]] \
@@ -84,7 +93,7 @@ if [ ! -f "$tarball" ]; then
       --customize-hook="chroot \"\$1\" /tmp/install-deps.sh $profile"
       --customize-hook='rm -f "$1/tmp/install-deps.sh"; chroot "$1" apt-get clean')
   fi
-  if [ -n "$package" ]; then
+  if [ -n "$held" ]; then
     options+=(--customize-hook="chroot \"\$1\" apt-get satisfy -y -qq --no-install-recommends $(printf %q "$held")"
       --customize-hook='chroot "$1" apt-get clean')
   fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing and runs every test. Beside the first stages, it makes the Debian roots
 # it needs and builds the Windows release (cross-building Qt for Windows first when its cache is
-# missing: about half an hour on two cores, once). It builds the Debian source package and the
+# missing: about half an hour on two cores, once), then builds it again from its archive of
+# sources, which must give the same bytes. It builds the Debian source package and the
 # binary packages of each release (amd64, and arm64 cross-built) in clean roots, builds Zirbolat
 # here and runs this machine's tests: the headless ones on Qt's offscreen platform, the
 # real-window ones in a private X server and in a headless Wayland compositor (no display needed;
@@ -119,10 +120,23 @@ make_roots() {
 export -f make_roots
 export other other_profile
 beside "the Debian roots" make_roots
-# The Windows release, with Qt for Windows where it is missing (most of a cold run's time): at
-# the lowest priority beside everything up to its own tests, which mostly waits on real windows
-# and roots; what measures pace keeps the processor it needs.
-beside "the Windows release (Qt for Windows when missing)" lowest ./scripts/build-windows.sh
+# The Windows release, with Qt for Windows where it is missing (most of a cold run's time), and
+# then built again from its archive of sources alone, for the same bytes (a test no one watches,
+# run from a folder in the release's root that is only configured): at the lowest priority
+# beside everything up to its own tests, which mostly waits on real windows and roots; what
+# measures pace keeps the processor it needs.
+windows_release() {
+  . scripts/common.sh
+  local artifacts
+  ./scripts/build-windows.sh >/dev/null || return
+  mapfile -t artifacts < <(cat build-windows/artifacts.txt)
+  ./scripts/in-root.sh "$windows_suite" windows bash -c 'cmake -S . -B build-windows-reproducible \
+      -G Ninja "$@" >/dev/null
+    ctest --test-dir build-windows-reproducible -R "^windows_reproducible_test\$" --no-tests=error \
+      --output-on-failure' bash "${artifacts[@]/#/-D}"
+}
+export -f windows_release
+beside "the Windows release, and again for the same bytes" lowest windows_release
 stage "the Debian packages" ./scripts/build-deb.sh >/dev/null
 mapfile -t deb_artifacts < <(cat build-deb/artifacts.txt)
 # The roots of the other architectures, which run through qemu-user: emulated, apt takes many
@@ -237,9 +251,9 @@ stage "the headless tests under the sanitizers" counting_in_turn \
     ctest --test-dir build-sanitize -L headless --output-on-failure --parallel "$(nproc)"
 report_gaps build-sanitize
 
-finished "the Windows release (Qt for Windows when missing)"
-stage "testing the Windows release on $windows_suite" \
-    counting_in_turn test_in_root "$windows_suite" windows windows-release -L windows
+finished "the Windows release, and again for the same bytes"
+stage "testing the Windows release on $windows_suite" counting_in_turn \
+    test_in_root "$windows_suite" windows windows-release -L windows -E '^windows_reproducible_test$'
 report_gaps "build-$windows_suite"
 
 # What ran beside to the end.

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # deb_autopkgtest.sh SUITE PACKAGE SOURCE_PACKAGE: runs the Debian package's autopkgtests
 # (debian/tests) as Debian's CI runs them, against the package installed into a fresh root of SUITE
-# (bookworm or trixie) that holds apt and autopkgtest alone: apt brings each test's dependencies.
-# The root is of the package's architecture: another one than this machine's (arm64) runs through
-# qemu-user, where only the test of its files runs, in a root that already holds what the package
-# and that test depend on (see below). apt's downloaded archives are kept in a cache outside the
-# work tree between runs, shared with deb_install_test.sh. Needs root.
+# (bookworm or trixie) that holds apt, autopkgtest and what the tests depend on: apt installs the
+# package there, and whatever it depends on that the tests do not (installing it into a root that
+# holds nothing of it is deb_install_test.sh's to show). The root is of the package's
+# architecture: another one than this machine's (arm64) runs through qemu-user, where only the
+# test of its files runs, in a root that already holds what the package and that test depend on
+# (see below). apt's downloaded archives are kept in a cache outside the work tree between runs,
+# shared with deb_install_test.sh. Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 suite=$1 package=$(realpath "$2") source=$(realpath "$3")
@@ -23,7 +25,6 @@ if [ "$arch" != "$(dpkg --print-architecture)" ]; then
   tests=(--test-name=installed-files)
   # Emulated, apt takes minutes over what the package depends on: that root holds it already, and
   # apt downloads nothing there, so the root keeps its own archives, free of other tests' apt.
-  # Installing the package into a root that holds nothing of it is deb_install_test.sh's to show.
   root_options=(--depends-of "$package")
   archives=""
 fi
