@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds Qt's base module for 64-bit Windows with mingw-w64, from Debian's own source package
 # of qt6-base at the version of the host tools, into a cache outside the work tree. Builds only
-# when the cache is missing; prints the Qt prefix on its last line. Takes about half an hour on
+# when the cache is missing; prints the Qt prefix on its last line. Takes about 15 minutes on
 # two cores the first time. Runs on the Debian release of scripts/common.sh
 # (scripts/build-windows.sh sees to it).
 #
@@ -23,11 +23,13 @@ unused_features=(calendarwidget colordialog fontdialog filedialog wizard mdiarea
   errormessage movie pdf textodfwriter textmarkdownreader textmarkdownwriter jalalicalendar
   islamiccivilcalendar sessionmanager)
 # Of the platform plugins, Direct2D is left out (a second copy of the Windows plugin the release
-# does not ship); the sources are compiled in batches (a unity build), which halves the steps.
+# does not ship), and FreeType (the release draws text with DirectWrite; -no-freetype only keeps
+# the system's FreeType out, which Windows has none of); the sources are compiled in batches (a
+# unity build), which halves the steps.
 options=(-release -shared -strip -xplatform win32-g++ -qt-host-path /usr
   -nomake examples -nomake tests -no-opengl -no-dbus -no-icu -no-feature-vulkan
   -no-feature-sql -no-feature-network -no-feature-tabletevent -no-feature-concurrent
-  -no-feature-xml -no-feature-printsupport -no-feature-testlib -no-freetype -no-libjpeg
+  -no-feature-xml -no-feature-printsupport -no-feature-testlib -no-feature-freetype -no-libjpeg
   -no-gif -no-ico -qt-zlib -qt-libpng -qt-harfbuzz -qt-pcre -qt-doubleconversion
   -no-feature-direct2d1_1 -optimize-size -unity-build "${unused_features[@]/#/-no-feature-}")
 # The same source gives the same libraries wherever and whenever it is built: no build path in
@@ -40,11 +42,13 @@ reproducible=(-DQT_AVOID_CMAKE_ARCHIVING_API=ON "-DCMAKE_C_FLAGS=-ffile-prefix-m
 # Qt's Windows 11 style needs QGraphicsView, left out above: it goes, and the modern Windows style
 # plugin holds the Vista style alone, which has the system's theme draw the controls on Windows 10
 # and 11 alike.
-patch_file="$here/packaging/windows/qt-without-windows11-style.patch"
+# Each change to Qt's source is a patch of its own (packaging/windows/qt-*.patch), applied in the
+# order of their names.
+patch_files=("$here"/packaging/windows/qt-*.patch)
 # The cache is named by the Qt version, the target, the options it was configured with and the
 # change to its source.
 tag="$(printf '%s\n' "$version" "${options[@]}" "${reproducible[@]}" \
-  | cat - "$here/cmake/mingw-w64-x86_64.cmake" "$patch_file" | sha256sum | cut -c1-12)"
+  | cat - "$here/cmake/mingw-w64-x86_64.cmake" "${patch_files[@]}" | sha256sum | cut -c1-12)"
 cache=$zirbolat_cache
 prefix="$cache/qt-$upstream-win64-mingw-$tag"
 
@@ -72,7 +76,8 @@ fetch_source() { # FOLDER: downloads the source package into FOLDER, through a p
 }
 unpack_source() { # SOURCE TARGET: the source tree as built: Debian's patches and ours applied
   dpkg-source --no-copy -x "$(ls "$1"/*.dsc)" "$2" >/dev/null
-  patch -d "$2" -p1 -s <"$patch_file"
+  local patch_file
+  for patch_file in "${patch_files[@]}"; do patch -d "$2" -p1 -s <"$patch_file"; done
 }
 keep_attributions() { # TREE: copies its attribution files and the licence files they name
   rm -rf "$prefix/attributions" "$prefix/attributions.part"
@@ -91,9 +96,8 @@ https://snapshot.debian.org/package/qt6-base/$version/), configured with
 $(fold -s -w 76 <<<"${options[*]}" | sed 's/ *$//; s/^/  /')
 with these CMake settings (WORK being the folder it was built in)
 $(printf '  %s\n' "${reproducible[@]}")
-and changed by this patch:
-
-$(cat "$patch_file")
+and changed by these patches:
+$(for patch_file in "${patch_files[@]}"; do printf '\n'; cat "$patch_file"; done)
 END
 }
 # A finished cache is used at once; a build that was cut short leaves no mark and is started
@@ -111,7 +115,7 @@ flock 9 # one build at a time; a second caller waits and then finds the cache
 finished && exit 0
 rm -rf "$prefix"
 
-echo "Building Qt $upstream for Windows into $prefix (about half an hour on two cores)." >&2
+echo "Building Qt $upstream for Windows into $prefix (about 15 minutes on two cores)." >&2
 work="$cache/qt-$upstream-build-$tag"
 mkdir -p "$work"
 

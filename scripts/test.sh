@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing and runs every test. Beside the first stages, it makes the Debian roots
 # it needs and builds the Windows release (cross-building Qt for Windows first when its cache is
-# missing: about half an hour on two cores, once), then builds it again from its archive of
+# missing: about 15 minutes of two cores, once), then builds it again from its archive of
 # sources, which must give the same bytes. It builds the Debian source package and the
 # binary packages of each release (amd64, and arm64 cross-built) in clean roots, builds Zirbolat
 # here and runs this machine's tests: the headless ones on Qt's offscreen platform, the
@@ -43,7 +43,7 @@ export -f times_to_seconds timed
 row() { # NAME FILE STATUS: a row of the table, with the times that FILE holds
   local wall=0 cpu=0
   read -r wall cpu <"$2" 2>/dev/null || true
-  stages+=("$(printf '%-58s %4d:%02d %6d:%02d%s' "$1" $((wall / 60)) $((wall % 60)) $((cpu / 60)) \
+  stages+=("$(printf '%-64s %4d:%02d %6d:%02d%s' "$1" $((wall / 60)) $((wall % 60)) $((cpu / 60)) \
     $((cpu % 60)) "$([ "$3" -eq 0 ] || echo "  failed ($3)")")")
   rm -f "$2"
 }
@@ -136,7 +136,7 @@ windows_release() {
       --output-on-failure' bash "${artifacts[@]/#/-D}"
 }
 export -f windows_release
-beside "the Windows release, and again for the same bytes" lowest windows_release
+beside "the Windows release, built twice" lowest windows_release
 stage "the Debian packages" ./scripts/build-deb.sh >/dev/null
 mapfile -t deb_artifacts < <(cat build-deb/artifacts.txt)
 # The roots of the other architectures, which run through qemu-user: emulated, apt takes many
@@ -251,7 +251,7 @@ stage "the headless tests under the sanitizers" counting_in_turn \
     ctest --test-dir build-sanitize -L headless --output-on-failure --parallel "$(nproc)"
 report_gaps build-sanitize
 
-finished "the Windows release, and again for the same bytes"
+finished "the Windows release, built twice"
 stage "testing the Windows release on $windows_suite" counting_in_turn \
     test_in_root "$windows_suite" windows windows-release -L windows -E '^windows_reproducible_test$'
 report_gaps "build-$windows_suite"

@@ -4,10 +4,10 @@
 # release's binaries:
 #   qt6-base/        Debian's source package of the Qt libraries exactly as built (.dsc and its
 #                    tarballs: dpkg-source -x unpacks and checks it), and BUILD.txt, which gives
-#                    its version, the configure options and the patch the build applied
+#                    its version, the configure options and the patches the build applied
 #   zirbolat-<version>.tar  the program's own source, which holds the scripts that built both
 #                    (scripts/build-qt-windows.sh, scripts/build-windows.sh), the toolchain file
-#                    and that patch
+#                    and those patches
 # QT_PREFIX is the Qt that scripts/build-qt-windows.sh built, which keeps its source package. The
 # same sources give the same bytes: entries sorted, owned by root, all with the release's time.
 set -euo pipefail
@@ -27,7 +27,7 @@ The source of Zirbolat $version for Windows and of the Qt libraries it ships wit
 
 qt6-base/ holds Debian's source package of Qt as built: unpack it with
 "dpkg-source -x qt6-base_*.dsc", which also checks it. BUILD.txt there gives the
-configure options and the patch the build applied.
+configure options and the patches the build applied.
 
 zirbolat-$version.tar holds the program's source, with the scripts that build
 Qt (scripts/build-qt-windows.sh) and the release (scripts/build-windows.sh) on

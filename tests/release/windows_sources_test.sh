@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # windows_sources_test.sh SOURCES ZIP: the release's archive of sources is the corresponding
 # source of the Qt libraries in the zip: its Debian source package unpacks and checks
-# (dpkg-source -x), it is the package the cached Qt was built from, the patch in the program's
-# source applies to it, the program's build script in the archive names the same Qt build (whose
-# cache is named by the Qt version, the configure options, the toolchain and the patch), the
+# (dpkg-source -x), it is the package the cached Qt was built from, the patches in the program's
+# source apply to it, the program's build script in the archive names the same Qt build (whose
+# cache is named by the Qt version, the configure options, the toolchain and the patches), the
 # features those options leave out are out of that Qt, and the zip's licences\Qt.txt names the
-# archive and the same version, options and patch.
+# archive and the same version, options and patches.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 sources=$(realpath "$1") zip=$(realpath "$2")
@@ -28,14 +28,21 @@ cmp -s "$dsc" "$qt/source/$(basename "$dsc")" || fail "$(basename "$dsc") is not
 mkdir "$work/program"
 tar -xf "$top"/zirbolat-*.tar -C "$work/program"
 program=$(ls -d "$work"/program/zirbolat-*)
-patch_file="$program/packaging/windows/qt-without-windows11-style.patch"
-patch -d "$work/qt" -p1 --dry-run -s <"$patch_file" >/dev/null || fail "the patch does not apply to the Qt source"
+patch_files=("$program"/packaging/windows/qt-*.patch)
+[ -f "${patch_files[0]}" ] || fail "the program's source holds no patch of Qt"
+for patch_file in "${patch_files[@]}"; do
+  patch -d "$work/qt" -p1 -s <"$patch_file" >/dev/null \
+    || fail "$(basename "$patch_file") does not apply to the Qt source"
+done
 archived_prefix=$("$program/scripts/build-qt-windows.sh" --prefix)
 [ "$archived_prefix" = "$qt" ] \
   || fail "the archived build script names $archived_prefix, the release was built with $qt"
 
 cmp -s "$top/qt6-base/BUILD.txt" "$qt/SOURCE.txt" || fail "BUILD.txt is not the build's SOURCE.txt"
-grep -qF -- "$(cat "$patch_file")" "$top/qt6-base/BUILD.txt" || fail "BUILD.txt lacks the patch"
+for patch_file in "${patch_files[@]}"; do
+  grep -qF -- "$(cat "$patch_file")" "$top/qt6-base/BUILD.txt" \
+    || fail "BUILD.txt lacks $(basename "$patch_file")"
+done
 disabled=$(sed -n 's/^QT\.[a-z_]*\.disabled_features = //p; s/^QT_DISABLED_FEATURES = //p' \
   "$qt"/mkspecs/modules/qt_lib_*.pri "$qt"/mkspecs/qconfig.pri | tr ' ' '\n' | sort -u)
 options=$(tr -s ' \n' '\n\n' <"$top/qt6-base/BUILD.txt" | grep -E '^-no-feature-' || true)
