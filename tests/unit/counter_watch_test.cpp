@@ -116,7 +116,8 @@ private slots:
                     QStringLiteral("52"), 15),
             end) << false << "00"
                                                            << "00"
-                                                           << "99" << States("50 51 52") << false << true;
+                                                           << "99" << States("50 51 52") << false
+                                                           << true;
 
         // The watcher itself could not read for 250 ms (a loaded machine): what it did not see
         // is not the program's fault.
@@ -193,6 +194,24 @@ private slots:
             << Watch(fifty, Length(Run(0, 50)) + 2) << true << "00"
             << "00"
             << "50" << States(51, 98) << false << true;
+        // The window goes with the program: the states after the last one seen are missed
+        // however long the watch looked at where the window was.
+        Screen ninetySeven = Run(0, 97);
+        ninetySeven.emplace_back(QStringLiteral("??"), 1000);
+        QTest::newRow("a program that ended at 9 7, watched long after")
+            << Watch(ninetySeven, Length(Run(0, 97)) + 800) << true << "00"
+            << "00"
+            << "97" << States("98") << false << true;
+        // Blind from 9 7 to the end (a loaded machine), the watcher cannot tell: as anywhere in
+        // the run, what it could not watch is not the program's fault.
+        Screen ninetyNine = Run(0, 99);
+        ninetyNine.emplace_back(QStringLiteral("??"), 1000);
+        QTest::newRow("a program that ended after 9 9, the watcher blind from 9 7 on")
+            << Watch(ninetyNine, Length(Run(0, 99)) + 500, 20, (97 * 101) + 60,
+                     Length(Run(0, 99)) + 50)
+            << true << "00"
+            << "00"
+            << "97" << QStringList() << true << true;
         QTest::newRow("a program still running at 9 5 when the watch timed out")
             << Watch(ninetyFive, Length(Run(0, 95)) + 2) << false << "00"
             << "00"
@@ -202,15 +221,17 @@ private slots:
         // the first the run could show.
         const Screen late
             = Changed(Changed(clean, QStringLiteral("00"), 10), QStringLiteral("01"), 10);
-        QTest::newRow("the first two states never shown") << Watch(late, end) << false << "00"
-                                                          << "02"
-                                                          << "99" << States("00 01") << false << true;
+        QTest::newRow("the first two states never shown")
+            << Watch(late, end) << false << "00"
+            << "02"
+            << "99" << States("00 01") << false << true;
         // The run's first wait shows the background; a run that begins with 0 1 skipped 0 0.
         Screen fromOne = Run(1, 99);
         fromOne.insert(fromOne.begin(), { QStringLiteral("  "), 101 });
-        QTest::newRow("a run that skipped its first state") << Watch(fromOne, end) << false << "00"
-                                                            << "01"
-                                                            << "99" << States("00") << false << true;
+        QTest::newRow("a run that skipped its first state")
+            << Watch(fromOne, end) << false << "00"
+            << "01"
+            << "99" << States("00") << false << true;
         QTest::newRow("the first two states, with no first state given")
             << Watch(late, end) << false << ""
             << "02"

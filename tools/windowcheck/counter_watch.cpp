@@ -52,36 +52,38 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
 
     // The states First to Last, between two seen ones (or before the first, or after the last of
     // a program that ended): Since is when the state before them was first read, After and Before
-    // the reads around them.
-    const auto judge
-        = [&](int First, int Last, qint64 Since, std::size_t After, std::size_t Before) {
-              if (First > Last)
-                  return;
-              // A state shown between two reads lies between them; unseen, it had at most one read.
-              qint64 blind = 0;
-              for (std::size_t j = After; j < Before; ++j)
-                  blind = std::max(blind, reads[std::min(j + 2, Before)].At - reads[j].At);
-              // A desktop that stalls shows the states drawn meanwhile late, or not at all: the
-              // state before them then stays on screen for the time of those too.
-              const qint64 needed = ((Last - First + 2) * StateMs) - SlackMs;
-              const auto name = [](int State) {
-                  return QStringLiteral("%1").arg(State, 2, 10, QLatin1Char('0'));
-              };
-              if (blind >= StateMs - SlackMs) {
-                  for (int state = First; state <= Last; ++state)
-                      watch.Unwatched << name(state);
-                  watch.LongestUnwatchedRun = std::max(watch.LongestUnwatchedRun, Last - First + 1);
-                  return;
-              }
-              if (reads[Before].At - Since >= needed && (Last - First + 1) * StateMs <= MaxStallMs)
-                  return;
-              for (int state = First; state <= Last; ++state)
-                  watch.Missed << name(state);
-              QStringList around;
-              for (std::size_t j = After; j <= Before; ++j)
-                  around << QStringLiteral("%1 at %2").arg(reads[j].Shown).arg(reads[j].At);
-              watch.MissedReads << around.join(QLatin1String(", "));
-          };
+    // the reads around them. After the last state of a program that ended, no stall is excused:
+    // the window went with the program, and no state stayed on screen for theirs.
+    const auto judge = [&](int First, int Last, qint64 Since, std::size_t After, std::size_t Before,
+                           bool MayStall = true) {
+        if (First > Last)
+            return;
+        // A state shown between two reads lies between them; unseen, it had at most one read.
+        qint64 blind = 0;
+        for (std::size_t j = After; j < Before; ++j)
+            blind = std::max(blind, reads[std::min(j + 2, Before)].At - reads[j].At);
+        // A desktop that stalls shows the states drawn meanwhile late, or not at all: the
+        // state before them then stays on screen for the time of those too.
+        const qint64 needed = ((Last - First + 2) * StateMs) - SlackMs;
+        const auto name = [](int State) {
+            return QStringLiteral("%1").arg(State, 2, 10, QLatin1Char('0'));
+        };
+        if (blind >= StateMs - SlackMs) {
+            for (int state = First; state <= Last; ++state)
+                watch.Unwatched << name(state);
+            watch.LongestUnwatchedRun = std::max(watch.LongestUnwatchedRun, Last - First + 1);
+            return;
+        }
+        if (MayStall && reads[Before].At - Since >= needed
+            && (Last - First + 1) * StateMs <= MaxStallMs)
+            return;
+        for (int state = First; state <= Last; ++state)
+            watch.Missed << name(state);
+        QStringList around;
+        for (std::size_t j = After; j <= Before; ++j)
+            around << QStringLiteral("%1 at %2").arg(reads[j].Shown).arg(reads[j].At);
+        watch.MissedReads << around.join(QLatin1String(", "));
+    };
     if (!watch.Seen.isEmpty()) {
         // From may have been on screen for most of its time before the watch began; a watch
         // from 0 0 begins with the run, whose first wait shows the background from then on.
@@ -93,8 +95,8 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
             // Without a first state, what came before the first one seen is not judged; but a
             // watch that took longer than a few states to see one did not watch its start.
             watch.Unwatched << QStringLiteral("start");
-            watch.LongestUnwatchedRun = std::max(watch.LongestUnwatchedRun,
-                                                 CounterWatch::MaxUnwatchedRun + 1);
+            watch.LongestUnwatchedRun
+                = std::max(watch.LongestUnwatchedRun, CounterWatch::MaxUnwatchedRun + 1);
         }
         for (std::size_t k = 1; k < spans.size(); ++k) {
             judge(watch.Seen[qsizetype(k) - 1].toInt() + 1, watch.Seen[qsizetype(k)].toInt() - 1,
@@ -102,7 +104,7 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
         }
         if (Ended)
             judge(watch.Seen.last().toInt() + 1, 98, reads[spans.back().first].At,
-                  spans.back().second, reads.size() - 1);
+                  spans.back().second, reads.size() - 1, false);
     }
     if (Ended && !watch.Seen.isEmpty())
         watch.EndedAt = watch.Seen.last();
@@ -157,7 +159,9 @@ bool CounterWatch::CountedToNineNine(bool EndingAfterRun) const
         return false;
     if (!Ended)
         return Seen.last() == QLatin1String("99");
-    return EndingAfterRun && Seen.last().toInt() >= 98;
+    // The states after the last one seen, up to 9 8, were judged: none missed, so the watcher
+    // could not read there, as anywhere else in the run.
+    return EndingAfterRun;
 }
 
 bool Ascending(const QStringList &States)

@@ -51,17 +51,19 @@ struct CounterWatch
     static constexpr int MaxUnwatchedRun = 3;
     bool Watched() const;
     // True when the run was watched (Watched) and seen in order from its first state to 9 9
-    // without a state missed, with the program still running. A program that ends once its run is over (asked to close
-    // during it) may take 9 9 away at once: with EndingAfterRun, 9 8 seen last will do.
+    // without a state missed, with the program still running. A program that ends once its run
+    // is over (asked to close during it) may take 9 9 away at once: with EndingAfterRun, a run
+    // seen to 9 8, or to a state after which the watcher could not read until the end, will do.
     bool CountedToNineNine(bool EndingAfterRun = false) const;
 };
 
 // Judges the reads of a watch that began at 0 and ended at EndMs, Ended when the program had
 // ended by then. Each state of a run shows for more than 100 ms. A state not seen is missed unless
 // the watcher could not read twice in 75 ms around it (then it is unwatched), or the desktop
-// stalled for at most MaxStallMs: the state before it then stayed on screen for its time too. From, when given, is the first state the run could show
-// once the watch began; the states before the first one seen are judged from it, else not at
-// all. A watch from 0 0 begins as the run does, with the background shown for its first wait. A program that ends may take its 9 9 away at once.
+// stalled for at most MaxStallMs: the state before it then stayed on screen for its time too. From,
+// when given, is the first state the run could show once the watch began; the states before the
+// first one seen are judged from it, else not at all. A watch from 0 0 begins as the run does, with
+// the background shown for its first wait. A program that ends may take its 9 9 away at once.
 CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 EndMs, bool Ended,
                                const QString &From = {});
 
