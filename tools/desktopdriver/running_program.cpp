@@ -99,8 +99,10 @@ bool RunningProgram::HeadingPainted() const
     return ::HeadingPainted(Session, Window);
 }
 
-bool RunningProgram::WaitUntilTakingKeys(int TimeoutMs) const
+void RunningProgram::RequireKeys(int TimeoutMs)
 {
+    if (!IsReady())
+        return;
     const QDeadlineTimer deadline(TimeoutMs);
     // Start shows the focus only when Tab has moved it there: the Close button has it at start,
     // and a window not yet active shows it nowhere.
@@ -115,17 +117,17 @@ bool RunningProgram::WaitUntilTakingKeys(int TimeoutMs) const
         Session.Key("Tab");
         moved = WhileRunning([&] { return startButton() != unfocused; }, 2000);
     }
-    if (!moved)
-        return false;
+    if (!moved) {
+        Problem = QStringLiteral("takes no keys after %1 ms: no Tab changed Start").arg(TimeoutMs);
+        return;
+    }
     Session.Key("Tab");
-    return WhileRunning([&] { return startButton() == unfocused; },
-                        int(std::max<qint64>(deadline.remainingTime(), 0)));
-}
-
-void RunningProgram::RequireKeys(int TimeoutMs)
-{
-    if (IsReady() && !WaitUntilTakingKeys(TimeoutMs))
-        Problem = QStringLiteral("takes no keys after %1 ms").arg(TimeoutMs);
+    if (!WhileRunning([&] { return startButton() == unfocused; },
+                      int(std::max<qint64>(deadline.remainingTime(), 0)))) {
+        Problem = QStringLiteral("takes no keys after %1 ms: Start changed after a Tab, and the "
+                                 "next Tab did not change it back")
+                      .arg(TimeoutMs);
+    }
 }
 
 bool HeadingPainted(const Desktop &Session, WindowId Window)

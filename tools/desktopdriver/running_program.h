@@ -40,9 +40,7 @@ public:
     // True once the window shows its light background with the heading's dark text on it.
     bool HeadingPainted() const;
     // Waits until keys reach the program: Tab moves the focus from the Close button to Start and
-    // back to Close. False after TimeoutMs.
-    bool WaitUntilTakingKeys(int TimeoutMs) const;
-    // Waits until the program takes keys; one that does not within TimeoutMs is not ready.
+    // back to Close. One that does not within TimeoutMs is not ready.
     void RequireKeys(int TimeoutMs);
 
     // The two digit cells as the server holds them: "35", "  " for background, '?' for anything

@@ -257,8 +257,15 @@ void XSession::Click(QPoint ScreenPoint) const
     // until openbox lets the press through. A pointer moved on before then would take the release
     // with it: a click on Start followed at once by one on the close box would release Start over
     // the close box, which is no click on Start. The click is over once openbox has caught up.
-    if (!WindowManagerCaughtUp(10000))
+    if (!WindowManagerCaughtUp(10000)) {
         qWarning("openbox did not answer within 10 s: the click may not be over");
+        return;
+    }
+    // Then the pointer goes out of the way, to the screen's last pixel, where no window lies. Left
+    // on a button, it would light that button up in the next window that opens under it, at a
+    // moment of that program's choosing: a change no key made.
+    XTestFakeMotionEvent(Dpy, 0, DisplayWidth(Dpy, 0) - 1, DisplayHeight(Dpy, 0) - 1, CurrentTime);
+    XFlush(Dpy);
 }
 
 bool XSession::WindowManagerCaughtUp(int TimeoutMs) const
