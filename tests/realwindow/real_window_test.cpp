@@ -152,7 +152,8 @@ private slots:
     void aRunThatSkipsStatesIsNotCounted()
     {
         if (Fixture->Wine())
-            QSKIP("There is no test build of the Windows release; the Linux one shows the skip caught");
+            QSKIP("There is no test build of the Windows release; the Linux one shows the skip "
+                  "caught");
         const auto program = Fixture->Launch(Command { QStringLiteral(ZIRBOLAT_SKIPPING), {}, {} });
         QVERIFY_READY(*program);
         program->ClickStart();
@@ -217,8 +218,9 @@ private slots:
         program->ClickStart();
         // Early in a run, so that hiding and showing the window again fits into it on a loaded
         // machine too.
-        const QString before = duringRun ? QStringLiteral("05") : QStringLiteral("99");
-        QVERIFY(program->WaitUntilShown(before, 20000));
+        const QString before = program->WaitUntilReached(
+            duringRun ? QStringLiteral("05") : QStringLiteral("99"), 20000);
+        QVERIFY2(!before.isEmpty(), qPrintable(program->Describe()));
         if (!duringRun)
             QVERIFY(WaitUntilIdle(pid, 10000));
         const QImage window
@@ -318,7 +320,7 @@ private slots:
         }
         Session->Key("Tab");
         Session->Key(key.constData());
-        QVERIFY2(program->WaitUntilShown(QStringLiteral("05"), 10000),
+        QVERIFY2(!program->WaitUntilReached(QStringLiteral("05"), 10000).isEmpty(),
                  qPrintable(program->Describe()));
         QVERIFY2(!program->HasEnded(), qPrintable(program->Describe()));
     }
@@ -330,8 +332,8 @@ private slots:
         program->ClickStart();
         QElapsedTimer clock;
         clock.start();
-        QVERIFY2(program->WaitUntilShown(QStringLiteral("20"), 10000),
-                 qPrintable(program->Describe()));
+        const QString reached = program->WaitUntilReached(QStringLiteral("20"), 10000);
+        QVERIFY2(!reached.isEmpty(), qPrintable(program->Describe()));
         if (X)
             Session->Click(program->CloseBox());
         else
@@ -339,7 +341,7 @@ private slots:
 
         // The window stays and keeps counting until 9 9; then the program ends with 0. Every
         // state up to 9 8 is seen; 9 9 may go at once as the program ends.
-        const CounterWatch watch = program->WatchUntilNineNine(30000, QStringLiteral("20"));
+        const CounterWatch watch = program->WatchUntilNineNine(30000, reached);
         QVERIFY2(watch.CountedToNineNine(true), qPrintable(watch.Trace()));
         QVERIFY2(program->EndedWithZero(10000), qPrintable(program->Describe()));
         const qint64 endedAfter = clock.elapsed();

@@ -119,7 +119,7 @@ private slots:
         RunningProgram &program = *launched;
         QVERIFY_READY(program);
         program.ClickStart();
-        QVERIFY(program.WaitUntilShown(QStringLiteral("10"), 10000));
+        QVERIFY(!program.WaitUntilReached(QStringLiteral("10"), 10000).isEmpty());
         Session->Key("F9");
         QVERIFY(Session->FindWindow(program.Process().processId(),
                                     QStringLiteral("Zirbolat – Error"), 10000));

@@ -168,6 +168,23 @@ bool RunningProgram::WaitUntilShown(const QString &State, int TimeoutMs) const
     return WhileRunning([&] { return Shown() == State; }, TimeoutMs);
 }
 
+QString RunningProgram::WaitUntilReached(const QString &State, int TimeoutMs) const
+{
+    QString reached;
+    QString last;
+    WhileRunning(
+        [&] {
+            const QString shown = Shown();
+            if (shown == last && shown.size() == 2 && shown[0].isDigit() && shown[1].isDigit()
+                && shown.toInt() >= State.toInt())
+                reached = shown;
+            last = shown;
+            return !reached.isEmpty();
+        },
+        TimeoutMs);
+    return reached;
+}
+
 CounterWatch RunningProgram::WatchUntilNineNine(int TimeoutMs, const QString &From) const
 {
     QElapsedTimer clock;

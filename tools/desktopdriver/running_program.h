@@ -51,6 +51,11 @@ public:
     void ReadByShape() { ByShape = true; }
     // Polls until the cells show State; false after TimeoutMs.
     bool WaitUntilShown(const QString &State, int TimeoutMs) const;
+    // Polls until the cells show State or a later state of the run, read twice in a row (a read
+    // between the drawing of the two digits never is), and returns the state read; empty after
+    // TimeoutMs. A state shows for 100 ms: a watcher kept from reading that long on a loaded
+    // machine misses it, never every later one.
+    QString WaitUntilReached(const QString &State, int TimeoutMs) const;
     // Watches the cells until they show 9 9, the program ends or TimeoutMs pass, and judges what
     // it read (JudgeCounterWatch), with whether the program had ended by then. From, when given, is
     // the first state the run may show from now on.
