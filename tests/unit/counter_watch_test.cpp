@@ -159,6 +159,12 @@ private slots:
             << Watch(frozen, end, 5) << false << "00"
             << "00"
             << "99" << States(30, 70) << false << true;
+        // The watcher blind for 180 ms as the run went on at 7 1 (a desktop busy with what the
+        // program drew at once): a state or two may hide there, not forty-one.
+        QTest::newRow("the same run, the watcher blind for 180 ms as it went on")
+            << Watch(frozen, end, 5, 7080, 7260) << false << "00"
+            << "00"
+            << "99" << States(30, 70) << false << true;
         // The same states gone, but 3 6 shown for no longer than its own time: skipped.
         Screen gone = Run(0, 99);
         gone.erase(gone.begin() + 37, gone.begin() + 41);

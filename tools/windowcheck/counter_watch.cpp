@@ -59,16 +59,23 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
         if (First > Last)
             return;
         // A state shown between two reads lies between them; unseen, it had at most one read.
+        // Where the watcher could not read twice in a state's time, states may have come and
+        // gone unseen: as many as fit there, counted generously (the windows overlap). More
+        // states than that were skipped, however blind the watcher was for a moment among them.
         qint64 blind = 0;
-        for (std::size_t j = After; j < Before; ++j)
-            blind = std::max(blind, reads[std::min(j + 2, Before)].At - reads[j].At);
+        qint64 fit = 0;
+        for (std::size_t j = After; j < Before; ++j) {
+            const qint64 window = reads[std::min(j + 2, Before)].At - reads[j].At;
+            blind = std::max(blind, window);
+            fit += window / (StateMs - SlackMs);
+        }
         // A desktop that stalls shows the states drawn meanwhile late, or not at all: the
         // state before them then stays on screen for the time of those too.
         const qint64 needed = ((Last - First + 2) * StateMs) - SlackMs;
         const auto name = [](int State) {
             return QStringLiteral("%1").arg(State, 2, 10, QLatin1Char('0'));
         };
-        if (blind >= StateMs - SlackMs) {
+        if (blind >= StateMs - SlackMs && Last - First + 1 <= fit) {
             for (int state = First; state <= Last; ++state)
                 watch.Unwatched << name(state);
             watch.LongestUnwatchedRun = std::max(watch.LongestUnwatchedRun, Last - First + 1);
