@@ -68,7 +68,7 @@ beside() { # NAME COMMAND...: starts COMMAND as the job NAME
 finished() { # NAME: waits for the job NAME; shows its log when it failed
   local name=$1 status=0
   # What the stages wait for no longer gives way to the other jobs.
-  echo 0 >"/proc/${job_pid[$name]}/autogroup" 2>/dev/null || true
+  { echo 0 >"/proc/${job_pid[$name]}/autogroup"; } 2>/dev/null || true
   wait "${job_pid[$name]}" || status=$?
   unset "job_pid[$name]"
   row "$name (beside the stages)" "${job_log[$name]}.time" $status
