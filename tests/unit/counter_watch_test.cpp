@@ -151,6 +151,15 @@ private slots:
             << Watch(stalled, end) << false << "00"
             << "00"
             << "99" << QStringList() << true << true;
+        // The watcher could not read while 1 8, 1 9 and the start of 2 0 were shown, and the
+        // desktop caught up meanwhile by showing 2 1 for a moment: 2 0 may have been there since
+        // early in that time, for 2 1's too.
+        const Screen caughtUp
+            = Changed(Changed(clean, QStringLiteral("20"), 130), QStringLiteral("21"), 3);
+        QTest::newRow("a desktop that caught up while the watcher was blind")
+            << Watch(caughtUp, end, 7, 1800, 2080) << false << "00"
+            << "00"
+            << "99" << QStringList() << true << true;
         // A stall is excused for as long as a desktop stalls, no longer: a run that froze on 2 9
         // for the time of 2 9 to 7 0 (over 4 s) and went on at 7 1 skipped 3 0 to 7 0.
         Screen frozen = Changed(clean, QStringLiteral("29"), qint64(42) * 101);

@@ -51,7 +51,9 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
     }
 
     // The states First to Last, between two seen ones (or before the first, or after the last of
-    // a program that ended): Since is when the state before them was first read, After and Before
+    // a program that ended): Since is the earliest the state before them can have come, the read
+    // before its first one (after a moment the watcher was blind, it may have come early in that
+    // moment and stayed for the time of those states too), After and Before
     // the reads around them. After the last state of a program that ended, no stall is excused:
     // the window went with the program, and no state stayed on screen for theirs.
     const auto judge = [&](int First, int Last, qint64 Since, std::size_t After, std::size_t Before,
@@ -107,7 +109,7 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
         }
         for (std::size_t k = 1; k < spans.size(); ++k) {
             judge(watch.Seen[qsizetype(k) - 1].toInt() + 1, watch.Seen[qsizetype(k)].toInt() - 1,
-                  reads[spans[k - 1].first].At, spans[k - 1].second, spans[k].first);
+                  reads[spans[k - 1].first - 1].At, spans[k - 1].second, spans[k].first);
         }
         if (Ended)
             judge(watch.Seen.last().toInt() + 1, 98, reads[spans.back().first].At,
