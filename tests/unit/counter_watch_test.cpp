@@ -47,6 +47,13 @@ qint64 Length(const Screen &S)
     return total;
 }
 
+// A run from 0 0 to Last, and then the window gone with the program.
+Screen EndedAt(int Last)
+{
+    Screen screen = Run(0, Last);
+    screen.emplace_back(QStringLiteral("??"), 1000);
+    return screen;
+}
 // Reads the screen every PeriodMs from 5 ms on until Until, except from BlindFrom to BlindTo.
 std::vector<CounterRead> Watch(const Screen &S, qint64 Until, qint64 PeriodMs = 20,
                                qint64 BlindFrom = -1, qint64 BlindTo = -1)
@@ -190,37 +197,32 @@ private slots:
 
         // A program that ends takes its last state away at once: 9 9 need not be seen, but
         // everything before it must.
-        Screen ninetyEight = Run(0, 98);
-        ninetyEight.emplace_back(QStringLiteral("??"), 1000);
+        const Screen ninetyEight = EndedAt(98);
         QTest::newRow("a program that ended at 9 8")
             << Watch(ninetyEight, Length(Run(0, 98)) + 2) << true << "00"
             << "00"
             << "98" << QStringList() << true << true;
-        Screen ninetyFive = Run(0, 95);
-        ninetyFive.emplace_back(QStringLiteral("??"), 1000);
+        const Screen ninetyFive = EndedAt(95);
         QTest::newRow("a program that ended at 9 5")
             << Watch(ninetyFive, Length(Run(0, 95)) + 2) << true << "00"
             << "00"
             << "95" << States("96 97 98") << false << true;
         // A program that quits when asked to close during a run, instead of counting on.
-        Screen fifty = Run(0, 50);
-        fifty.emplace_back(QStringLiteral("??"), 1000);
+        const Screen fifty = EndedAt(50);
         QTest::newRow("a program that ended at 5 0")
             << Watch(fifty, Length(Run(0, 50)) + 2) << true << "00"
             << "00"
             << "50" << States(51, 98) << false << true;
         // The window goes with the program: the states after the last one seen are missed
         // however long the watch looked at where the window was.
-        Screen ninetySeven = Run(0, 97);
-        ninetySeven.emplace_back(QStringLiteral("??"), 1000);
+        const Screen ninetySeven = EndedAt(97);
         QTest::newRow("a program that ended at 9 7, watched long after")
             << Watch(ninetySeven, Length(Run(0, 97)) + 800) << true << "00"
             << "00"
             << "97" << States("98") << false << true;
         // Blind from 9 7 to the end (a loaded machine), the watcher cannot tell: as anywhere in
         // the run, what it could not watch is not the program's fault.
-        Screen ninetyNine = Run(0, 99);
-        ninetyNine.emplace_back(QStringLiteral("??"), 1000);
+        const Screen ninetyNine = EndedAt(99);
         QTest::newRow("a program that ended after 9 9, the watcher blind from 9 7 on")
             << Watch(ninetyNine, Length(Run(0, 99)) + 500, 20, (97 * 101) + 60,
                      Length(Run(0, 99)) + 50)
