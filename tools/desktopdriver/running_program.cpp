@@ -175,8 +175,7 @@ QString RunningProgram::WaitUntilReached(const QString &State, int TimeoutMs) co
     WhileRunning(
         [&] {
             const QString shown = Shown();
-            if (shown == last && shown.size() == 2 && shown[0].isDigit() && shown[1].isDigit()
-                && shown.toInt() >= State.toInt())
+            if (shown == last && IsState(shown) && shown.toInt() >= State.toInt())
                 reached = shown;
             last = shown;
             return !reached.isEmpty();

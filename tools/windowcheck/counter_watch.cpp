@@ -34,8 +34,7 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
     std::vector<std::pair<std::size_t, std::size_t>> spans;
     for (std::size_t i = 2; i + 1 < reads.size(); ++i) {
         const QString &shown = reads[i].Shown;
-        const bool confirmed = shown == reads[i - 1].Shown && shown.size() == 2
-            && shown[0].isDigit() && shown[1].isDigit();
+        const bool confirmed = shown == reads[i - 1].Shown && IsState(shown);
         if (confirmed && (watch.Seen.isEmpty() || watch.Seen.last() != shown)) {
             watch.Seen << shown;
             spans.emplace_back(i - 1, i);
@@ -171,6 +170,11 @@ bool CounterWatch::CountedToNineNine(bool EndingAfterRun) const
     // The states after the last one seen, up to 9 8, were judged: none missed, so the watcher
     // could not read there, as anywhere else in the run.
     return EndingAfterRun;
+}
+
+bool IsState(const QString &Shown)
+{
+    return Shown.size() == 2 && Shown[0].isDigit() && Shown[1].isDigit();
 }
 
 bool Ascending(const QStringList &States)

@@ -68,5 +68,8 @@ struct CounterWatch
 CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 EndMs, bool Ended,
                                const QString &From = {});
 
+// True when Shown is a state of the counter: two digits.
+bool IsState(const QString &Shown);
+
 // True when every state is larger than the one before.
 bool Ascending(const QStringList &States);
