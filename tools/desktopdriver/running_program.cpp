@@ -175,7 +175,7 @@ QString RunningProgram::WaitUntilReached(const QString &State, int TimeoutMs) co
     WhileRunning(
         [&] {
             const QString shown = Shown();
-            if (shown == last && IsState(shown) && shown.toInt() >= State.toInt())
+            if (shown == last && IsShownState(shown) && shown.toInt() >= State.toInt())
                 reached = shown;
             last = shown;
             return !reached.isEmpty();

@@ -34,7 +34,7 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
     std::vector<std::pair<std::size_t, std::size_t>> spans;
     for (std::size_t i = 2; i + 1 < reads.size(); ++i) {
         const QString &shown = reads[i].Shown;
-        const bool confirmed = shown == reads[i - 1].Shown && IsState(shown);
+        const bool confirmed = shown == reads[i - 1].Shown && IsShownState(shown);
         if (confirmed && (watch.Seen.isEmpty() || watch.Seen.last() != shown)) {
             watch.Seen << shown;
             spans.emplace_back(i - 1, i);
@@ -172,7 +172,7 @@ bool CounterWatch::CountedToNineNine(bool EndingAfterRun) const
     return EndingAfterRun;
 }
 
-bool IsState(const QString &Shown)
+bool IsShownState(const QString &Shown)
 {
     return Shown.size() == 2 && Shown[0].isDigit() && Shown[1].isDigit();
 }

@@ -69,7 +69,7 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
                                const QString &From = {});
 
 // True when Shown is a state of the counter: two digits.
-bool IsState(const QString &Shown);
+bool IsShownState(const QString &Shown);
 
 // True when every state is larger than the one before.
 bool Ascending(const QStringList &States);
