@@ -6,15 +6,15 @@
 # holds nothing of it is deb_install_test.sh's to show). The root is of the package's
 # architecture: another one than this machine's (arm64) runs through qemu-user, where only the
 # test of its files runs, in a root that already holds what the package and that test depend on
-# (see below). apt's downloaded archives are kept in a cache outside the work tree between runs,
-# shared with deb_install_test.sh. Needs root.
+# and has no archive to download from (see below). apt's downloaded archives are kept in a cache
+# outside the work tree between runs, shared with deb_install_test.sh. Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 suite=$1 package=$(realpath "$2") source=$(realpath "$3")
 [ "$(id -u)" -eq 0 ] || { echo "needs root for chroot and mounts"; exit 77; }
 . "$here/scripts/common.sh"
 archives="$zirbolat_cache/apt-archives-$suite"
-profile=autopkgtest tests=() root_options=()
+profile=autopkgtest tests=() root_options=() sources=archive
 arch=$(dpkg-deb -f "$package" Architecture)
 if [ "$arch" != "$(dpkg --print-architecture)" ]; then
   profile+=":$arch"
@@ -23,28 +23,23 @@ if [ "$arch" != "$(dpkg --print-architecture)" ]; then
   # the real-window test's harness cannot start its X server there. deb_install_test.sh shows the
   # installed program of ARCH in a real window instead, driven from this machine.
   tests=(--test-name=installed-files)
-  # Emulated, apt takes minutes over what the package depends on: that root holds it already, and
-  # apt downloads nothing there, so the root keeps its own archives, free of other tests' apt.
+  # Emulated, apt takes minutes over what the package depends on, and most of a minute to read
+  # the archive's index each time it starts: that root holds what the package depends on already,
+  # and apt there has no archive to read or download from (what it would need from one fails the
+  # test), so the root keeps its own archives, free of other tests' apt.
   root_options=(--depends-of "$package")
-  archives=""
+  archives="" sources=none
 fi
 [ -z "$archives" ] || mkdir -p "$archives/partial"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-# apt in the root fetches neither descriptions in other languages nor the archive's AppStream
-# catalogue, which appstream (a test's dependency) has it fetch and index: no test reads them, and
-# emulated, indexing the catalogue takes minutes.
 "$here/scripts/in-root.sh" "${root_options[@]}" "$suite" "$profile" bash -c '
   [ -z "$2" ] || echo "Dir::Cache::Archives \"$2/\";" >/etc/apt/apt.conf.d/50archives
-  printf "%s\n" "Acquire::Languages \"none\";" \
-    "Acquire::IndexTargets::deb::DEP-11::DefaultEnabled \"false\";" \
-    "Acquire::IndexTargets::deb::DEP-11-icons-small::DefaultEnabled \"false\";" \
-    "Acquire::IndexTargets::deb::DEP-11-icons::DefaultEnabled \"false\";" \
-    "Acquire::IndexTargets::deb::DEP-11-icons-hidpi::DefaultEnabled \"false\";" \
-    >/etc/apt/apt.conf.d/99no-catalogues
-  apt-get update -qq && autopkgtest --quiet "${@:3}" "$0" "$1" -- null' "$package" "$source" "$archives" \
-  "${tests[@]}" | tee "$log" || status=$?
+  cp tests/release/apt-indexes.conf /etc/apt/apt.conf.d/99indexes
+  [ "$3" = archive ] || rm -f /etc/apt/sources.list /etc/apt/sources.list.d/*
+  apt-get update -qq && autopkgtest --quiet "${@:4}" "$0" "$1" -- null' "$package" "$source" \
+  "$archives" "$sources" "${tests[@]}" | tee "$log" || status=$?
 # autopkgtest ends with status 8 when the tests that ran were superficial only, as the test of the
 # files is: run alone, its pass is a pass.
 if [ ${#tests[@]} -gt 0 ] && [ $status -eq 8 ] && grep -Eq '^installed-files +PASS' "$log"; then
