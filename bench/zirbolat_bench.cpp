@@ -19,10 +19,14 @@
 #include <unistd.h>
 #include <vector>
 
+// The programs measured, in this build.
+extern const char ZirbolatExecutable[], MinimalLabelExecutable[], TextoutBenchExecutable[],
+    IdleTurnBenchExecutable[];
+
 namespace {
 
-const QString Zirbolat = QStringLiteral(ZIRBOLAT_EXECUTABLE);
-const QString Floor = QStringLiteral(MINIMAL_LABEL_EXECUTABLE);
+const QString Zirbolat = QString::fromUtf8(ZirbolatExecutable);
+const QString Floor = QString::fromUtf8(MinimalLabelExecutable);
 
 double Median(std::vector<double> Values)
 {
@@ -151,7 +155,7 @@ int main(int argc, char *argv[])
             const QStringList arguments
                 = onX ? QStringList() : QStringList { "-platform", "offscreen" };
             const QList<QByteArray> figures
-                = Output(session, QStringLiteral(TEXTOUT_BENCH_EXECUTABLE), arguments)
+                = Output(session, QString::fromUtf8(TextoutBenchExecutable), arguments)
                       .trimmed()
                       .split(' ');
             const double median = figures.value(0).toDouble();
@@ -173,7 +177,7 @@ int main(int argc, char *argv[])
                           << "offscreen";
             const QJsonArray results
                 = QJsonDocument::fromJson(
-                      Output(session, QStringLiteral(IDLE_TURN_BENCH_EXECUTABLE), arguments))
+                      Output(session, QString::fromUtf8(IdleTurnBenchExecutable), arguments))
                       .object()
                       .value("benchmarks")
                       .toArray();

@@ -9,9 +9,12 @@
 #include <QTest>
 #include <QtEndian>
 
+// The sources' resources, the resource script of this build and the compiler for it, if any.
+extern const char ResourcesDirectory[], ResourceScript[], Windres[];
+
 namespace {
 
-const QString Resources = QStringLiteral(RESOURCES_DIRECTORY);
+const QString Resources = QString::fromUtf8(ResourcesDirectory);
 
 QByteArray Read(const QString &Path)
 {
@@ -84,12 +87,12 @@ private slots:
 
     void theResourceScriptCompilesWithIconManifestAndVersion()
     {
-        if (QByteArray(WINDRES).isEmpty())
+        if (QByteArray(Windres).isEmpty())
             QSKIP(WINDRES_MISSING);
         QTemporaryDir output;
         QProcess windres;
-        windres.start(QStringLiteral(WINDRES),
-                      { QStringLiteral(RESOURCE_SCRIPT), QStringLiteral("-O"),
+        windres.start(QString::fromUtf8(Windres),
+                      { QString::fromUtf8(ResourceScript), QStringLiteral("-O"),
                         QStringLiteral("res"), QStringLiteral("-o"),
                         output.filePath(QStringLiteral("zirbolat.res")) });
         QVERIFY2(windres.waitForFinished(30000), qPrintable(windres.errorString()));

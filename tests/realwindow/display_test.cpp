@@ -86,7 +86,7 @@ private slots:
         }
         QProcess program;
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(ZIRBOLAT_EXECUTABLE));
+        program.start(QString::fromUtf8(ZirbolatExecutable));
         QVERIFY(program.waitForFinished(30000));
         const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
 

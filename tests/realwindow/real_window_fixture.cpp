@@ -32,7 +32,7 @@ OwnTemporaryFolder::~OwnTemporaryFolder()
 }
 
 RealWindowFixture::RealWindowFixture(Needs What)
-    : Start { QStringLiteral(ZIRBOLAT_EXECUTABLE), {}, {} }
+    : Start { QString::fromUtf8(ZirbolatExecutable), {}, {} }
 {
     const QString setup = qEnvironmentVariable("ZIRBOLAT_WINDOWS_SETUP");
     const QString archive

@@ -9,6 +9,10 @@
 #include <QTest>
 #include <memory>
 
+// The program built beside the tests, and its test builds (each real-window test has their paths).
+extern const char ZirbolatExecutable[], ZirbolatFast[], ZirbolatNearWrap[], ZirbolatFaulty[],
+    ZirbolatSkipping[];
+
 // The desktop and the program that a real-window test works with, as the test command chooses
 // them through the environment:
 //

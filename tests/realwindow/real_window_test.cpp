@@ -154,7 +154,8 @@ private slots:
         if (Fixture->Wine())
             QSKIP("There is no test build of the Windows release; the Linux one shows the skip "
                   "caught");
-        const auto program = Fixture->Launch(Command { QStringLiteral(ZIRBOLAT_SKIPPING), {}, {} });
+        const auto program
+            = Fixture->Launch(Command { QString::fromUtf8(ZirbolatSkipping), {}, {} });
         QVERIFY_READY(*program);
         program->ClickStart();
         const CounterWatch watch = program->WatchUntilNineNine(30000, QStringLiteral("00"));

@@ -35,7 +35,7 @@ private slots:
 
     void aStormOfStartClicksIsHarmless()
     {
-        const auto launched = Launch(ZIRBOLAT_FAST);
+        const auto launched = Launch(ZirbolatFast);
         RunningProgram &program = *launched;
         QVERIFY_READY(program);
         const qint64 pid = program.Process().processId();
@@ -85,7 +85,7 @@ private slots:
         qInfo("seed %u (set ZIRBOLAT_SEED to repeat)", seed);
         QRandomGenerator random(seed);
         for (int trial = 0; trial < 3; ++trial) {
-            const auto launched = Launch(ZIRBOLAT_FAST);
+            const auto launched = Launch(ZirbolatFast);
             RunningProgram &program = *launched;
             QVERIFY_READY(program);
             QElapsedTimer clock;
@@ -115,7 +115,7 @@ private slots:
     void anErrorInAHandlerShowsTheErrorBox()
     {
         QFETCH(bool, goOn);
-        const auto launched = Launch(ZIRBOLAT_FAULTY);
+        const auto launched = Launch(ZirbolatFaulty);
         RunningProgram &program = *launched;
         QVERIFY_READY(program);
         program.ClickStart();
@@ -140,7 +140,7 @@ private slots:
 
     void aRunAcrossTheWrapOfTheTickKeepsItsPace()
     {
-        const auto launched = Launch(ZIRBOLAT_NEAR_WRAP);
+        const auto launched = Launch(ZirbolatNearWrap);
         RunningProgram &program = *launched;
         QVERIFY_READY(program);
         program.ClickStart();

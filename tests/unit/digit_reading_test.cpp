@@ -8,11 +8,14 @@
 #include <QPainter>
 #include <QTest>
 
+extern const char FixturesDirectory[];
+
 class DigitReadingTest : public QObject
 {
     Q_OBJECT
 
-    QImage Drawn { QStringLiteral(FIXTURES_DIRECTORY "/digits_drawn_by_wine.png") };
+    QImage Drawn { QString::fromUtf8(FixturesDirectory)
+                   + QStringLiteral("/digits_drawn_by_wine.png") };
 
     QImage Cell(int Index, const DigitImages &Digits) const
     {

@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+// Wine's settings for the tests, and what makes the prefix's Arial, in the sources.
+extern const char WineSettings[], MakeArial[];
+
 WinePrefix::WinePrefix(const XSession &Session) : Session(Session)
 {
     if (!Folder.isValid()) {
@@ -9,7 +12,7 @@ WinePrefix::WinePrefix(const XSession &Session) : Session(Session)
         return;
     }
     Environment.insert(QStringLiteral("WINEPREFIX"), Folder.path());
-    QFile settings(QStringLiteral(ZIRBOLAT_WINE_SETTINGS));
+    QFile settings(QString::fromUtf8(WineSettings));
     if (!settings.open(QIODevice::ReadOnly | QIODevice::Text)) {
         Error = QStringLiteral("cannot read %1").arg(settings.fileName());
         return;
@@ -25,8 +28,7 @@ WinePrefix::WinePrefix(const XSession &Session) : Session(Session)
     const QString fonts = Folder.filePath(QStringLiteral("drive_c/windows/Fonts"));
     const QString registration = Folder.filePath(QStringLiteral("arial.reg"));
     QProcess maker;
-    maker.start(QStringLiteral("python3"),
-                { QStringLiteral(ZIRBOLAT_MAKE_ARIAL), fonts, registration });
+    maker.start(QStringLiteral("python3"), { QString::fromUtf8(MakeArial), fonts, registration });
     if (!Wine({ QStringLiteral("wineboot"), QStringLiteral("--init") }, 120000)
         || !SetWindowsVersion(QStringLiteral("win10"))) {
         Error = QStringLiteral("the Wine prefix could not be set up");
