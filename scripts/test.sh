@@ -166,7 +166,8 @@ use_compiler_cache
 stage "building on $this" ./scripts/build.sh -DZIRBOLAT_WERROR=ON "${deb_artifacts[@]/#/-D}"
 # The arm64 packages in roots of their architecture, through qemu-user, beside the stages at the
 # lowest priority: installed and purged, the installed program counting in a real window, and the
-# autopkgtest of their files. Emulated, apt takes minutes, over processor time the stages leave.
+# autopkgtest of their files. Emulated, apt takes minutes where a root is made or a plan of apt's
+# is new (tests/release/deb_install_test.sh), over processor time the stages leave.
 # Their counts take turns with the stages that count (the lock of counting_in_turn).
 emulated() {
   make_emulated_roots || return
