@@ -105,6 +105,8 @@ if [ -n "$kept" ] && [ ! -f "$kept" ]; then
   rm -rf "${root:?}"/tmp/* "$root"/var/lib/apt/lists/*_* "$root"/var/cache/apt/*.bin
   tar -C "$root" --one-file-system -cf "$kept.part" .
   mv "$kept.part" "$kept"
-  find "$zirbolat_cache" -maxdepth 1 -name "$(basename "$tarball" .tar)-installed-*.tar" \
+  # Those of older plans, or of older bare roots, are never used again.
+  bare=$(basename "$tarball" .tar)
+  find "$zirbolat_cache" -maxdepth 1 -name "${bare%-*}-????????????-installed-????????????.tar" \
     ! -name "$(basename "$kept")" -delete
 fi
