@@ -103,8 +103,11 @@ echo "purged in $(($(date +%s) - started)) s: none of its $(echo "$files" | wc -
 if [ -n "$kept" ] && [ ! -f "$kept" ]; then
   # Kept without apt's index of the archive, which is read anew each run, nor the package.
   rm -rf "${root:?}"/tmp/* "$root"/var/lib/apt/lists/*_* "$root"/var/cache/apt/*.bin
-  tar -C "$root" --one-file-system -cf "$kept.part" .
-  mv "$kept.part" "$kept"
+  # Written under a name of its own, whole, then named: another run may be keeping the same.
+  part=$(mktemp "$kept.XXXXXX")
+  tar -C "$root" --one-file-system -cf "$part" .
+  chmod 644 "$part"
+  mv "$part" "$kept"
   # Those of older plans, or of older bare roots, are never used again.
   bare=$(basename "$tarball" .tar)
   find "$zirbolat_cache" -maxdepth 1 -name "${bare%-*}-????????????-installed-????????????.tar" \
