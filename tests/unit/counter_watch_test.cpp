@@ -167,6 +167,23 @@ private slots:
             << Watch(caughtUp, end, 7, 1800, 2080) << false << "00"
             << "00"
             << "99" << QStringList() << true << true;
+        // The desktop showed 6 1 50 ms late and 6 2 95 ms late, then 6 3 on time: 6 2 was there
+        // for a moment, read once, while 6 0 kept the run's rhythm.
+        const Screen lateThenCaughtUp
+            = Changed(Changed(Changed(clean, QStringLiteral("60"), 151), QStringLiteral("61"), 145),
+                      QStringLiteral("62"), 6);
+        QTest::newRow("a desktop late with two states that then caught up")
+            << Watch(lateThenCaughtUp, end, 7) << false << "00"
+            << "00"
+            << "99" << QStringList() << true << true;
+        // 6 1 as late, but 6 2 cut to a moment by the program: 6 3 came a state's time early.
+        const Screen lateAndCut
+            = Changed(Changed(Changed(clean, QStringLiteral("60"), 151), QStringLiteral("61"), 51),
+                      QStringLiteral("62"), 6);
+        QTest::newRow("a state shown for a moment after one shown late")
+            << Watch(lateAndCut, end, 7) << false << "00"
+            << "00"
+            << "99" << States("62") << false << true;
         // A stall is excused for as long as a desktop stalls, no longer: a run that froze on 2 9
         // for the time of 2 9 to 7 0 (over 4 s) and went on at 7 1 skipped 3 0 to 7 0.
         Screen frozen = Changed(clean, QStringLiteral("29"), qint64(42) * 101);

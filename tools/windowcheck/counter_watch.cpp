@@ -106,9 +106,25 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
             watch.LongestUnwatchedRun
                 = std::max(watch.LongestUnwatchedRun, CounterWatch::MaxUnwatchedRun + 1);
         }
+        // The earliest the state seen K-th can have come: the read before its first one, or
+        // sooner where the few states before it kept the run's rhythm and it reached the screen
+        // late. A desktop late with a state or two that then catches up, showing one of them
+        // for a moment, is excused so; a program that cut a state's time short is not, as the
+        // states before it show where the run should be.
+        const auto since = [&](std::size_t K) {
+            qint64 earliest = reads[spans[K].first - 1].At;
+            for (std::size_t j = K; j-- > 0;) {
+                const qint64 between
+                    = watch.Seen[qsizetype(K)].toInt() - watch.Seen[qsizetype(j)].toInt();
+                if (between * StateMs > MaxStallMs)
+                    break;
+                earliest = std::min(earliest, reads[spans[j].first - 1].At + between * StateMs);
+            }
+            return earliest;
+        };
         for (std::size_t k = 1; k < spans.size(); ++k) {
             judge(watch.Seen[qsizetype(k) - 1].toInt() + 1, watch.Seen[qsizetype(k)].toInt() - 1,
-                  reads[spans[k - 1].first - 1].At, spans[k - 1].second, spans[k].first);
+                  since(k - 1), spans[k - 1].second, spans[k].first);
         }
         if (Ended)
             judge(watch.Seen.last().toInt() + 1, 98, reads[spans.back().first].At,

@@ -61,10 +61,11 @@ struct CounterWatch
 // ended by then. Each state of a run shows for more than 100 ms. A state not seen is missed unless
 // the watcher could not read twice in 75 ms around it, and no more states went unseen there than
 // fit into the times it could not (then it is unwatched), or the desktop
-// stalled for at most MaxStallMs: the state before it then stayed on screen for its time too. From,
-// when given, is the first state the run could show once the watch began; the states before the
-// first one seen are judged from it, else not at all. A watch from 0 0 begins as the run does, with
-// the background shown for its first wait. A program that ends may take its 9 9 away at once.
+// stalled for at most MaxStallMs: the state before it then stayed on screen for its time too, or
+// reached the screen that much late, the few before it on time. From, when given, is the first
+// state the run could show once the watch began; the states before the first one seen are judged
+// from it, else not at all. A watch from 0 0 begins as the run does, with the background shown for
+// its first wait. A program that ends may take its 9 9 away at once.
 CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 EndMs, bool Ended,
                                const QString &From = {});
 
