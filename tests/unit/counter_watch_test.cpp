@@ -237,6 +237,13 @@ private slots:
             << Watch(ninetySeven, Length(Run(0, 97)) + 800) << true << "00"
             << "00"
             << "97" << States("98") << false << true;
+        // A desktop that stalled on 9 7 until the window went: 9 8 was drawn and waited for, as
+        // 9 7's time on screen shows, but never reached it.
+        const Screen stalledToTheEnd = Changed(EndedAt(97), QStringLiteral("97"), 202);
+        QTest::newRow("a program that ended after 9 9, the desktop stalled on 9 7")
+            << Watch(stalledToTheEnd, Length(Run(0, 97)) + 200) << true << "00"
+            << "00"
+            << "97" << QStringList() << true << true;
         // Blind from 9 7 to the end (a loaded machine), the watcher cannot tell: as anywhere in
         // the run, what it could not watch is not the program's fault.
         const Screen ninetyNine = EndedAt(99);

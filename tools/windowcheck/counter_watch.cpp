@@ -52,11 +52,12 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
     // The states First to Last, between two seen ones (or before the first, or after the last of
     // a program that ended): Since is the earliest the state before them can have come, the read
     // before its first one (after a moment the watcher was blind, it may have come early in that
-    // moment and stayed for the time of those states too), After and Before
-    // the reads around them. After the last state of a program that ended, no stall is excused:
-    // the window went with the program, and no state stayed on screen for theirs.
-    const auto judge = [&](int First, int Last, qint64 Since, std::size_t After, std::size_t Before,
-                           bool MayStall = true) {
+    // moment and stayed for the time of those states too), Until the latest it can have been
+    // seen on screen, After and Before the reads around them. After the last state of a program
+    // that ended, the state before them stayed until its last read at most: the window went with
+    // the program, and a desktop that stalled there kept it on screen, or nothing at all.
+    const auto judge = [&](int First, int Last, qint64 Since, qint64 Until, std::size_t After,
+                           std::size_t Before) {
         if (First > Last)
             return;
         // A state shown between two reads lies between them; unseen, it had at most one read.
@@ -82,8 +83,7 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
             watch.LongestUnwatchedRun = std::max(watch.LongestUnwatchedRun, Last - First + 1);
             return;
         }
-        if (MayStall && reads[Before].At - Since >= needed
-            && (Last - First + 1) * StateMs <= MaxStallMs)
+        if (Until - Since >= needed && (Last - First + 1) * StateMs <= MaxStallMs)
             return;
         for (int state = First; state <= Last; ++state)
             watch.Missed << name(state);
@@ -97,7 +97,8 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
         // from 0 0 begins with the run, whose first wait shows the background from then on.
         if (!From.isEmpty()) {
             const qint64 since = From == QLatin1String("00") ? 0 : -StateMs;
-            judge(From.toInt(), watch.Seen.first().toInt() - 1, since, 0, spans.front().first);
+            judge(From.toInt(), watch.Seen.first().toInt() - 1, since,
+                  reads[spans.front().first].At, 0, spans.front().first);
         } else if (reads[spans.front().first + 1].At
                    > (CounterWatch::MaxUnwatchedRun + 1) * StateMs + SlackMs) {
             // Without a first state, what came before the first one seen is not judged; but a
@@ -124,11 +125,12 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
         };
         for (std::size_t k = 1; k < spans.size(); ++k) {
             judge(watch.Seen[qsizetype(k) - 1].toInt() + 1, watch.Seen[qsizetype(k)].toInt() - 1,
-                  since(k - 1), spans[k - 1].second, spans[k].first);
+                  since(k - 1), reads[spans[k].first].At, spans[k - 1].second, spans[k].first);
         }
-        if (Ended)
-            judge(watch.Seen.last().toInt() + 1, 98, reads[spans.back().first].At,
-                  spans.back().second, reads.size() - 1, false);
+        if (Ended) {
+            judge(watch.Seen.last().toInt() + 1, 98, since(spans.size() - 1),
+                  reads[spans.back().second].At, spans.back().second, reads.size() - 1);
+        }
     }
     if (Ended && !watch.Seen.isEmpty())
         watch.EndedAt = watch.Seen.last();
@@ -184,7 +186,7 @@ bool CounterWatch::CountedToNineNine(bool EndingAfterRun) const
     if (!Ended)
         return Seen.last() == QLatin1String("99");
     // The states after the last one seen, up to 9 8, were judged: none missed, so the watcher
-    // could not read there, as anywhere else in the run.
+    // could not read there, or the desktop stalled, as anywhere else in the run.
     return EndingAfterRun;
 }
 

@@ -53,7 +53,8 @@ struct CounterWatch
     // True when the run was watched (Watched) and seen in order from its first state to 9 9
     // without a state missed, with the program still running. A program that ends once its run
     // is over (asked to close during it) may take 9 9 away at once: with EndingAfterRun, a run
-    // seen to 9 8, or to a state after which the watcher could not read until the end, will do.
+    // seen to 9 8, or to a state after which the watcher could not read, or the desktop showed
+    // nothing new, until the end, will do.
     bool CountedToNineNine(bool EndingAfterRun = false) const;
 };
 
