@@ -119,7 +119,7 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
                     = watch.Seen[qsizetype(K)].toInt() - watch.Seen[qsizetype(j)].toInt();
                 if (between * StateMs > MaxStallMs)
                     break;
-                earliest = std::min(earliest, reads[spans[j].first - 1].At + between * StateMs);
+                earliest = std::min(earliest, reads[spans[j].first - 1].At + (between * StateMs));
             }
             return earliest;
         };
