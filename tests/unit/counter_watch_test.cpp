@@ -281,6 +281,19 @@ private slots:
         QTest::newRow("a watch that begins at 2 0") << Watch(midway, end) << false << "20"
                                                     << "20"
                                                     << "99" << QStringList() << true << true;
+        // 2 0, seen before the watch began, goes before the watch reads it twice; and then a
+        // state after it skipped.
+        const Screen midwayLate = Changed(midway, QStringLiteral("20"), 10);
+        QTest::newRow("a watch that begins as 2 0 goes")
+            << Watch(midwayLate, end, 14) << false << "20"
+            << "21"
+            << "99" << QStringList() << true << true;
+        Screen midwaySkipped = midwayLate;
+        midwaySkipped.erase(midwaySkipped.begin() + 1);
+        QTest::newRow("a watch that begins as 2 0 goes, 2 1 skipped")
+            << Watch(midwaySkipped, end, 14) << false << "20"
+            << "22"
+            << "99" << States("21") << false << true;
     }
 
     void aWatchIsJudged()

@@ -93,11 +93,14 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
         watch.MissedReads << around.join(QLatin1String(", "));
     };
     if (!watch.Seen.isEmpty()) {
-        // From may have been on screen for most of its time before the watch began; a watch
-        // from 0 0 begins with the run, whose first wait shows the background from then on.
-        if (!From.isEmpty()) {
-            const qint64 since = From == QLatin1String("00") ? 0 : -StateMs;
-            judge(From.toInt(), watch.Seen.first().toInt() - 1, since,
+        // A watch from 0 0 begins with the run, whose first wait shows the background from then
+        // on. Any other From was seen before the watch began, and may have been on screen for
+        // most of its time by then: the states after it are judged.
+        if (From == QLatin1String("00")) {
+            judge(0, watch.Seen.first().toInt() - 1, 0, reads[spans.front().first].At, 0,
+                  spans.front().first);
+        } else if (!From.isEmpty()) {
+            judge(From.toInt() + 1, watch.Seen.first().toInt() - 1, -StateMs,
                   reads[spans.front().first].At, 0, spans.front().first);
         } else if (reads[spans.front().first + 1].At
                    > (CounterWatch::MaxUnwatchedRun + 1) * StateMs + SlackMs) {

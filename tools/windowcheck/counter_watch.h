@@ -66,7 +66,8 @@ struct CounterWatch
 // reached the screen that much late, the few before it on time. From, when given, is the first
 // state the run could show once the watch began; the states before the first one seen are judged
 // from it, else not at all. A watch from 0 0 begins as the run does, with the background shown for
-// its first wait. A program that ends may take its 9 9 away at once.
+// its first wait; from another state, that state was seen before the watch, for at most a state's
+// time. A program that ends may take its 9 9 away at once.
 CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 EndMs, bool Ended,
                                const QString &From = {});
 
