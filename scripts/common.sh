@@ -10,6 +10,10 @@ counting_lock=$zirbolat_cache/.counting.lock
 debian_suites=(bookworm trixie)
 # The architectures the packages are cross-built for, beside this machine's own (amd64).
 cross_architectures=(arm64)
+# The autopkgtests (debian/tests) that run in those architectures' roots, emulated by qemu-user:
+# all but the screen reader's, whose Orca, speech and sound would be installed there emulated,
+# for what is not the architecture's (Qt's accessibility of the same source).
+emulated_autopkgtests=(installed-files real-window)
 # The Debian release whose MinGW-w64 (GCC 14), Qt host tools (Qt 6.8) and Wine (10) build and run
 # the Windows release. Where this machine runs another release, that happens in a root of it
 # (scripts/in-root.sh).

@@ -60,8 +60,9 @@ if [ "$profile" = linux ] || [ "$profile" = windows ] || [ "$profile" = all ]; t
 fi
 if [ "$profile" = all ]; then
   # Real-window tests on Wayland (the compositor, its VNC server and a client library); a
-  # compiler cache for the test command's builds.
-  packages+=(sway wayvnc libvncserver-dev ccache)
+  # compiler cache for the test command's builds; what lets Qt start processes in an emulated
+  # root (tests/release/without_pidfd.cpp).
+  packages+=(sway wayvnc libvncserver-dev ccache libseccomp-dev)
 fi
 if [ "$profile" = all ] || [ "$profile" = roots ]; then
   # The Debian roots to build, test and install the package in; arm64 roots run through

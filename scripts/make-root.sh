@@ -13,11 +13,15 @@
 # other root is of that architecture, its programs run through qemu-user, which binfmt_misc must
 # have registered (scripts/install-deps.sh installs and registers it).
 #
+# The profile "checks:ARCH" makes a build root for ARCH that holds as well, of ARCH, the libraries
+# the real-window autopkgtest builds its checks against, and ccache: there they are cross-built, to
+# be carried into an emulated root.
+#
 # An autopkgtest root of this machine's architecture holds as well what the autopkgtests
 # (debian/tests/control) depend on and what autopkgtest needs to unpack their source (dpkg-dev):
 # there, apt installs the package alone, where it would install some 300 packages each run.
 # Given a Debian PACKAGE (a .deb), for an emulated root, it holds what the package depends on, what
-# its superficial autopkgtests depend on (the only ones that run there) and dpkg-dev: emulated, apt
+# the autopkgtests that run emulated depend on (scripts/common.sh) and dpkg-dev: emulated, apt
 # takes minutes.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -39,7 +43,7 @@ if [ -n "$package" ] || { [ "$profile" = autopkgtest ] && [ -z "$arch" ]; }; the
   held=$({
     if [ -n "$package" ]; then
       dpkg-deb -f "$package" Depends | tr ',' '\n'
-      tests_depends '(^|\n)Restrictions:[^\n]*superficial'
+      tests_depends "^Tests: ($(IFS='|'; echo "${emulated_autopkgtests[*]}"))\n"
     else
       tests_depends .
     fi
@@ -61,6 +65,7 @@ tag=$({
   case "$profile" in
     apt) ;;
     build) echo "$name"; cat "$here/debian/control" ;;
+    checks) echo "$name"; cat "$here/debian/control"; tests_depends '^Tests: real-window\n' ;;
     *) echo "$name"; "$here/scripts/install-deps.sh" --list "$profile" "$suite" ;;
   esac
   echo "$held"
@@ -76,18 +81,24 @@ if [ ! -f "$tarball" ]; then
   "$here/scripts/install-deps.sh" roots >&2
   echo "Making a Debian $suite root for \"$name\" into $tarball." >&2
   options=()
-  if [ -n "$arch" ] && [ "$profile" = build ]; then
+  if [ -n "$arch" ] && { [ "$profile" = build ] || [ "$profile" = checks ]; }; then
     options=(--architectures="$(dpkg --print-architecture),$arch")
   elif [ -n "$arch" ]; then
     emulation_registered "$arch" || exit 1
     options=(--architectures="$arch")
   fi
-  if [ "$profile" = build ]; then
+  if [ "$profile" = build ] || [ "$profile" = checks ]; then
     options+=(--customize-hook='mkdir -p "$1/tmp/source/debian"'
       --customize-hook="copy-in $here/debian/control /tmp/source/debian"
       --customize-hook="chroot \"\$1\" apt-get install -y -qq --no-install-recommends build-essential${arch:+ crossbuild-essential-$arch}"
       --customize-hook="chroot \"\$1\" apt-get build-dep -y -qq ${arch:+-a $arch -Pcross,nocheck} /tmp/source"
       --customize-hook='rm -rf "$1/tmp/source"; chroot "$1" apt-get clean')
+    if [ "$profile" = checks ]; then
+      libraries=$(tests_depends '^Tests: real-window\n' | sed 's/^ *//; s/ *$//' | grep -- '-dev$' \
+        | sed "s/\$/:$arch/" | paste -s -d' ')
+      options+=(--customize-hook="chroot \"\$1\" apt-get install -y -qq --no-install-recommends $libraries ccache"
+        --customize-hook='chroot "$1" apt-get clean')
+    fi
   elif [ "$profile" != apt ]; then
     options+=(--customize-hook="copy-in $here/scripts/install-deps.sh /tmp"
       --customize-hook="chroot \"\$1\" /tmp/install-deps.sh $profile"

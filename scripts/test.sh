@@ -12,8 +12,9 @@
 # builds in a root of the other Debian release (Debian 13 on Debian 12, and the other way round)
 # with that release's compiler and clang-tidy; builds the headless tests under AddressSanitizer,
 # UndefinedBehaviorSanitizer and LeakSanitizer (run after the other release's stage); and tests
-# the arm64 packages in arm64 roots that run through qemu-user: installed, counting in a real
-# window (in turn with the stages that count), purged, and the autopkgtest of their files. Then,
+# the arm64 packages in arm64 roots that run through qemu-user: installed and purged, and their
+# autopkgtests, the installed program counting in a real window among them (in turn with the
+# stages that count). Then,
 # in the other release's root, what its Qt and lintian may change: the headless, X11 real-window,
 # screen-reader, static and packaging checks. Last the Windows release under Wine, in a root of
 # the release that builds it: the real-window checks against its zip and its setup, what UI
@@ -140,14 +141,15 @@ beside "the Windows release, built twice" lowest windows_release
 stage "the Debian packages" ./scripts/build-deb.sh >/dev/null
 mapfile -t deb_artifacts < <(cat build-deb/artifacts.txt)
 # The roots of the other architectures, which run through qemu-user: emulated, apt takes many
-# minutes where it takes seconds here. The autopkgtest's root holds what the package depends on.
+# minutes where it takes seconds here. The autopkgtest's root holds what the package depends on;
+# a build root of this machine's cross-builds the real-window checks for it.
 make_emulated_roots() {
   . scripts/common.sh
   local suite arch package
   for suite in "${debian_suites[@]}"; do
     for arch in "${cross_architectures[@]}"; do
       package=$(sed -n "s/^ZIRBOLAT_DEB_${suite^^}_${arch^^}=//p" build-deb/artifacts.txt)
-      ./scripts/make-root.sh "$suite" "apt:$arch" \
+      ./scripts/make-root.sh "$suite" "checks:$arch" && ./scripts/make-root.sh "$suite" "apt:$arch" \
         && ./scripts/make-root.sh "$suite" "autopkgtest:$arch" "$package" || return
     done
   done
@@ -165,14 +167,14 @@ beside "the packages built again, for the same bytes" lowest reproduced "${deb_a
 use_compiler_cache
 stage "building on $this" ./scripts/build.sh -DZIRBOLAT_WERROR=ON "${deb_artifacts[@]/#/-D}"
 # The arm64 packages in roots of their architecture, through qemu-user, beside the stages at the
-# lowest priority: installed and purged, the installed program counting in a real window, and the
-# autopkgtest of their files. Emulated, apt takes minutes where a root is made or a plan of apt's
-# is new (tests/release/deb_install_test.sh), over processor time the stages leave.
+# lowest priority: installed and purged, and their autopkgtests but the screen reader's, with the
+# real-window checks cross-built here. Emulated, apt takes minutes where a root is made or a plan
+# of apt's is new (tests/release/deb_install_test.sh), over processor time the stages leave.
 # Their counts take turns with the stages that count (the lock of counting_in_turn).
 emulated() {
   make_emulated_roots || return
   cmake -S . -B build-emulated -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build build-emulated --target real_window_test
+  cmake --build build-emulated --target without_pidfd
   ctest --test-dir build-emulated --output-on-failure --parallel "$(nproc)" -L emulated \
     --no-tests=error
 }

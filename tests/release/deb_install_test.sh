@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
-# deb_install_test.sh SUITE PACKAGE [CHECK ROW...]: installs the Debian package with apt into a
-# bare Debian root of SUITE (bookworm or trixie: apt only, made once by scripts/make-root.sh; of
-# the package's architecture, another one than this machine's running through qemu-user), checks
-# that apt brought what the program needs and nothing of the build; given a real-window check
-# built here (CHECK, with the ROWs to run), runs it against the installed program in the root;
-# then purges the package and checks that none of its files is left. (Its autopkgtests run the
-# program there too.) apt's downloaded archives are kept in a cache outside the work tree between
+# deb_install_test.sh SUITE PACKAGE: installs the Debian package with apt into a bare Debian root
+# of SUITE (bookworm or trixie: apt only, made once by scripts/make-root.sh; of the package's
+# architecture, another one than this machine's running through qemu-user), checks that apt
+# brought what the program needs and nothing of the build, then purges the package and checks that
+# none of its files is left. (Its autopkgtests run the installed program.) apt's downloaded archives are kept in a cache outside the work tree between
 # runs, one for each release and architecture. Needs root.
 #
 # Emulated, installing what the package depends on (Qt, some 200 packages with what they
@@ -18,8 +16,7 @@
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/debian-root.sh"
 here=$(cd "$(dirname "$0")/../.." && pwd)
-suite=$1 package=$(realpath "$2") check=${3:-}
-rows=("${@:4}")
+suite=$1 package=$(realpath "$2")
 profile=apt
 arch=$(dpkg-deb -f "$package" Architecture)
 . "$here/scripts/common.sh"
@@ -79,17 +76,6 @@ echo -n "apt installed $(echo "$added" | wc -l) packages on $suite ($arch) in $t
 echo
 [ -x "$root/usr/bin/zirbolat" ] || { echo "no /usr/bin/zirbolat"; exit 1; }
 echo "Qt on $suite: $(in_root dpkg-query -W -f '${Version}' libqt6widgets6)"
-if [ -n "$check" ]; then
-  # The installed program, started in the root, in a real window of an X server here (the root
-  # shares this machine's network, and with it the server's socket).
-  printf '#!/bin/sh\nexec chroot %q /usr/bin/zirbolat "$@"\n' "$root" >"$root.program"
-  chmod +x "$root.program"
-  # One count in a real window at a time on this machine, in a session of its own: a scheduling
-  # group of its own, which the lowest priority of what runs beside does not reach.
-  ZIRBOLAT_PROGRAM=$root.program flock "$counting_lock" setsid --wait "$check" "${rows[@]}"
-  rm -f "$root.program"
-fi
-
 files=$(dpkg-deb --fsys-tarfile "$package" | tar -t | grep -v '/$' | sed 's|^\./|/|')
 started=$(date +%s)
 in_root apt-get purge -y -qq zirbolat >/dev/null
