@@ -327,6 +327,30 @@ private slots:
                  ended);
     }
 
+    // A watch from 2 0, which the wait before it saw come at FromSinceMs: the click that began the
+    // watch repainted the window (no digits until 2 2), so 2 1 was on screen only before the
+    // watch, in the time that 2 0's coming leaves it.
+    void aWatchFromAStateSeenBeforeIsJudgedFromWhenItCame_data()
+    {
+        QTest::addColumn<qint64>("fromSinceMs");
+        QTest::addColumn<QStringList>("missed");
+        QTest::newRow("2 0 came 150 ms before: 2 1 had its time") << qint64(-150) << QStringList();
+        QTest::newRow("2 0 came 60 ms before: no time for 2 1") << qint64(-60) << States("21");
+    }
+
+    void aWatchFromAStateSeenBeforeIsJudgedFromWhenItCame()
+    {
+        QFETCH(qint64, fromSinceMs);
+        QFETCH(QStringList, missed);
+        Screen screen = Run(22, 99);
+        screen.insert(screen.begin(), { QStringLiteral("  "), 50 });
+        const auto reads = Watch(screen, Length(screen) + 200);
+        const CounterWatch watch = JudgeCounterWatch(reads, reads.back().At + 1, false,
+                                                     QStringLiteral("20"), fromSinceMs);
+        QCOMPARE(watch.Missed, missed);
+        QCOMPARE(watch.Seen.first(), QStringLiteral("22"));
+    }
+
     void aWatchThatReadNothingSeesNothing()
     {
         const CounterWatch watch = JudgeCounterWatch({}, 30000, false, QStringLiteral("00"));

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <optional>
 
 RunningProgram::RunningProgram(const Desktop &Session, const Command &Start) : Session(Session)
 {
@@ -172,15 +173,25 @@ QString RunningProgram::WaitUntilReached(const QString &State, int TimeoutMs) co
 {
     QString reached;
     QString last;
+    // When the last read began, and the earliest the state it read can have come: as the read
+    // before its first one began.
+    qint64 lastReadMs = QDeadlineTimer::current().deadline();
+    qint64 lastEarliestMs = lastReadMs;
     WhileRunning(
         [&] {
+            const qint64 readMs = QDeadlineTimer::current().deadline();
             const QString shown = Shown();
+            if (shown != last)
+                lastEarliestMs = lastReadMs;
             if (shown == last && IsShownState(shown) && shown.toInt() >= State.toInt())
                 reached = shown;
             last = shown;
+            lastReadMs = readMs;
             return !reached.isEmpty();
         },
         TimeoutMs);
+    Reached = reached;
+    ReachedEarliestMs = lastEarliestMs;
     return reached;
 }
 
@@ -188,6 +199,7 @@ CounterWatch RunningProgram::WatchUntilNineNine(int TimeoutMs, const QString &Fr
 {
     QElapsedTimer clock;
     clock.start();
+    const qint64 startMs = QDeadlineTimer::current().deadline();
     std::vector<CounterRead> reads;
     WhileRunning(
         [&] {
@@ -197,7 +209,11 @@ CounterWatch RunningProgram::WatchUntilNineNine(int TimeoutMs, const QString &Fr
                 && reads[reads.size() - 2].Shown == shown;
         },
         TimeoutMs);
-    return JudgeCounterWatch(reads, clock.elapsed(), HasEnded(), From);
+    // From, when the last wait returned it, came no earlier than that wait kept.
+    std::optional<qint64> fromSinceMs;
+    if (!From.isEmpty() && From == Reached)
+        fromSinceMs = ReachedEarliestMs - startMs;
+    return JudgeCounterWatch(reads, clock.elapsed(), HasEnded(), From, fromSinceMs);
 }
 
 bool RunningProgram::EndedWithZero(int TimeoutMs)

@@ -54,11 +54,13 @@ public:
     // Polls until the cells show State or a later state of the run, read twice in a row (a read
     // between the drawing of the two digits never is), and returns the state read; empty after
     // TimeoutMs. A state shows for 100 ms: a watcher kept from reading that long on a loaded
-    // machine misses it, never every later one.
+    // machine misses it, never every later one. Keeps the earliest the state returned can have
+    // come: the read before its first one (or the wait's start).
     QString WaitUntilReached(const QString &State, int TimeoutMs) const;
     // Watches the cells until they show 9 9, the program ends or TimeoutMs pass, and judges what
     // it read (JudgeCounterWatch), with whether the program had ended by then. From, when given, is
-    // the first state the run may show from now on.
+    // the first state the run may show from now on: 0 0, or the state the last WaitUntilReached
+    // returned, which came no earlier than it kept.
     CounterWatch WatchUntilNineNine(int TimeoutMs, const QString &From = {}) const;
 
     // True once the program has ended by itself, with status 0, within TimeoutMs.
@@ -78,6 +80,10 @@ private:
     std::unique_ptr<DigitImages> Digits;
     bool ByShape = false;
     QString Problem;
+    // What the last WaitUntilReached returned, and the earliest it can have come (the monotonic
+    // clock's ms, QDeadlineTimer::current).
+    mutable QString Reached;
+    mutable qint64 ReachedEarliestMs = 0;
 };
 
 // True once Window shows a light background with dark text where the heading belongs.

@@ -4,7 +4,7 @@
 #include <utility>
 
 CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 EndMs, bool Ended,
-                               const QString &From)
+                               const QString &From, std::optional<qint64> FromSinceMs)
 {
     // Each state stays for more than 100 ms; a quarter of that is left for the screen showing one
     // state late and the next on time.
@@ -100,7 +100,7 @@ CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 End
             judge(0, watch.Seen.first().toInt() - 1, 0, reads[spans.front().first].At, 0,
                   spans.front().first);
         } else if (!From.isEmpty()) {
-            judge(From.toInt() + 1, watch.Seen.first().toInt() - 1, -StateMs,
+            judge(From.toInt() + 1, watch.Seen.first().toInt() - 1, FromSinceMs.value_or(-StateMs),
                   reads[spans.front().first].At, 0, spans.front().first);
         } else if (reads[spans.front().first + 1].At
                    > (CounterWatch::MaxUnwatchedRun + 1) * StateMs + SlackMs) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 // One look at the counter's two cells: when (ms since the watch began) and what they showed:
@@ -66,10 +67,12 @@ struct CounterWatch
 // reached the screen that much late, the few before it on time. From, when given, is the first
 // state the run could show once the watch began; the states before the first one seen are judged
 // from it, else not at all. A watch from 0 0 begins as the run does, with the background shown for
-// its first wait; from another state, that state was seen before the watch, for at most a state's
-// time. A program that ends may take its 9 9 away at once.
+// its first wait; another state was seen before the watch, and came no earlier than FromSinceMs
+// (from the watch's start, so negative; a state's time before it when not given). A program that
+// ends may take its 9 9 away at once.
 CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 EndMs, bool Ended,
-                               const QString &From = {});
+                               const QString &From = {},
+                               std::optional<qint64> FromSinceMs = std::nullopt);
 
 // True when Shown is a state of the counter: two digits.
 bool IsShownState(const QString &Shown);
