@@ -13,8 +13,7 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 . "$here/scripts/common.sh"
 "$here/scripts/make-root.sh" "${debian_suites[0]}" >/dev/null # made beforehand: the run must be inside it
 work=$(mktemp -d)
-flags=$(mktemp -d "$zirbolat_cache/root-mounts-test.XXXXXX") # seen inside the root as well
-trap 'rm -rf "$work" "$flags"' EXIT
+trap 'rm -rf "$work"' EXIT
 status=0
 fail() { echo "FAIL ($case): $*"; status=1; }
 
@@ -68,9 +67,14 @@ check_left
 echo "$case: status 0; nothing running, mounted or left"
 
 case="the root folder removed from outside"
-start_run bash -c "exec -a $marker bash -c 'until [ -e $flags/go ]; do sleep 0.1; done'"
+# The run is told to end by a signal: a file outside would no longer be seen from inside, whose
+# mounts (the cache's among them) the kernel may take away with the folder. Unsignalled, it fails
+# after two minutes.
+start_run bash -c "exec -a $marker bash -c 'trap \"exit 0\" TERM; sleep 120 & wait; exit 1'"
+# Its trap is set once its sleep has started.
+for _ in $(seq 100); do pgrep -P "$(pgrep -f "^$marker")" >/dev/null && break; sleep 0.1; done
 rmdir "$folder"/zirbolat-root.* || fail "the root folder could not be removed from outside"
-touch "$flags/go"
+pkill -TERM -f "^$marker"
 wait "$run" || fail "the run ended with status $?: $(cat "$log")"
 check_left
 echo "$case: status 0; nothing running, mounted or left; the run said: $(tr '\n' ' ' <"$log")"
