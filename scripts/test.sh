@@ -105,7 +105,8 @@ lowest() { # COMMAND...: runs COMMAND, a job beside the stages, at the lowest pr
 }
 export -f lowest
 # The other Debian release, to build and test with, and bare roots of both to install the package
-# into: made beside the first stages.
+# into, and to run its autopkgtests in: made beside the first stages, several at a time, at the
+# lowest priority (mostly downloading and unpacking; the tests that need none of them run first).
 this=$(. /etc/os-release && echo "$VERSION_CODENAME")
 other=${debian_suites[0]}
 [ "$this" != "$other" ] || other=${debian_suites[1]}
@@ -113,14 +114,19 @@ other_profile=linux
 [ "$other" != "$windows_suite" ] || other_profile=windows
 make_roots() {
   . scripts/common.sh
-  ./scripts/make-root.sh "$other" "$other_profile" || return
+  local made=() suite pid status=0
+  ./scripts/make-root.sh "$other" "$other_profile" &
+  made+=($!)
   for suite in "${debian_suites[@]}"; do
-    ./scripts/make-root.sh "$suite" && ./scripts/make-root.sh "$suite" autopkgtest || return
+    { ./scripts/make-root.sh "$suite" && ./scripts/make-root.sh "$suite" autopkgtest; } &
+    made+=($!)
   done
+  for pid in "${made[@]}"; do wait "$pid" || status=1; done
+  return $status
 }
 export -f make_roots
 export other other_profile
-beside "the Debian roots" make_roots
+beside "the Debian roots" lowest make_roots
 # The Windows release, with Qt for Windows where it is missing (most of a cold run's time), and
 # then built again from its archive of sources alone, for the same bytes (a test no one watches,
 # run from a folder in the release's root that is only configured): at the lowest priority
@@ -181,7 +187,6 @@ emulated() {
 export -f emulated
 beside "the arm64 packages under qemu-user" lowest emulated -DZIRBOLAT_WERROR=ON \
   "${deb_artifacts[@]/#/-D}"
-finished "the Debian roots"
 
 # In a root: builds into build-<suite> with that release's compiler and Qt (warnings as errors),
 # against the Debian packages (their lintian) and, with windows-release, the Windows release,
@@ -229,9 +234,13 @@ report_gaps() { # BUILD
 }
 ./scripts/required-tests.sh all build
 # Tests run two at a time where the cores allow; what counts in a real window runs alone
-# (RUN_SERIAL).
+# (RUN_SERIAL). What works in the Debian roots runs once they are made.
 stage "the tests on $this" counting_in_turn ctest --test-dir build --output-on-failure \
-    --parallel "$(nproc)" -LE emulated -E '^deb_reproducible_test$'
+    --parallel "$(nproc)" -LE 'emulated|roots'
+report_gaps build
+finished "the Debian roots"
+stage "the tests on $this in Debian roots" counting_in_turn ctest --test-dir build \
+    --output-on-failure --parallel "$(nproc)" -L roots -LE emulated -E '^deb_reproducible_test$'
 report_gaps build
 
 # The tests of a build in a root (all of them, or those the ctest options name). REQUIRED names
