@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """clang_tidy.py SOURCE BUILD: clang-tidy on each of the project's own sources (src, tests, tools,
-bench) in BUILD's compile database, as many at a time as there are cores.
+bench) in BUILD's compile database, as many at a time as there are cores it may
+run on (as nproc counts them).
 
 A source is not checked again when a run found nothing in it before with the same clang-tidy, the
 same configuration, the same compile command and the same preprocessed text (every header it
@@ -91,7 +92,7 @@ if not entries:
     sys.exit(f"no sources of {source} in {build}/compile_commands.json")
 
 findings, unchanged = [], 0
-with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
+with concurrent.futures.ThreadPoolExecutor(len(os.sched_getaffinity(0))) as pool:
     for path, output, kept in pool.map(lambda item: check(*item), sorted(entries.items())):
         unchanged += kept
         if output is not None:
