@@ -95,15 +95,18 @@ finish() {
 trap finish EXIT
 stage "installing what is missing" ./scripts/install-deps.sh
 . scripts/common.sh
-lowest() { # COMMAND...: runs COMMAND, a job beside the stages, at the lowest priority
-  renice -n 19 -p "$BASHPID" >/dev/null
+beneath() { # NICE COMMAND...: runs COMMAND, a job beside the stages, at the priority NICE
+  renice -n "$1" -p "$BASHPID" >/dev/null
   # A job's session of its own is a scheduling group of its own (the kernel's autogroup), which
   # shares the processors equally with the stages' whatever the nice values inside it: the
-  # group's own nice value is what puts it last.
-  [ ! -w /proc/self/autogroup ] || echo 19 >/proc/self/autogroup
-  "$@"
+  # group's own nice value is what puts it beneath them.
+  [ ! -w /proc/self/autogroup ] || echo "$1" >/proc/self/autogroup
+  "${@:2}"
 }
-export -f lowest
+lowest() { # COMMAND...: runs COMMAND, a job beside the stages, at the lowest priority
+  beneath 19 "$@"
+}
+export -f beneath lowest
 # The other Debian release, to build and test with, and bare roots of both to install the package
 # into, and to run its autopkgtests in: made beside the first stages, several at a time, at the
 # lowest priority (mostly downloading and unpacking; the tests that need none of them run first).
@@ -115,8 +118,11 @@ other_profile=linux
 make_roots() {
   . scripts/common.sh
   local made=() suite pid status=0
-  ./scripts/make-root.sh "$other" "$other_profile" &
-  made+=($!)
+  # The root that builds the Windows release is made by that job, at its own priority.
+  if [ "$other_profile" != windows ]; then
+    ./scripts/make-root.sh "$other" "$other_profile" &
+    made+=($!)
+  fi
   for suite in "${debian_suites[@]}"; do
     { ./scripts/make-root.sh "$suite" && ./scripts/make-root.sh "$suite" autopkgtest; } &
     made+=($!)
@@ -129,9 +135,11 @@ export other other_profile
 beside "the Debian roots" lowest make_roots
 # The Windows release, with Qt for Windows where it is missing (most of a cold run's time), and
 # then built again from its archive of sources alone, for the same bytes (a test no one watches,
-# run from a folder in the release's root that is only configured): at the lowest priority
-# beside everything up to its own tests, which mostly waits on real windows and roots; what
-# measures pace keeps the processor it needs.
+# run from a folder in the release's root that is only configured): beside everything up to its
+# own tests, which mostly waits on real windows and roots; what measures pace keeps the processor
+# it needs. Cold, its root and Qt for Windows are the longest chain of the run, which at the
+# lowest priority shared what the stages left with every other job and was done last, by far: a
+# step above those (a weight of 110 to their 15, where the stages' is 1024).
 windows_release() {
   . scripts/common.sh
   local artifacts
@@ -143,7 +151,7 @@ windows_release() {
       --output-on-failure' bash "${artifacts[@]/#/-D}"
 }
 export -f windows_release
-beside "the Windows release, built twice" lowest windows_release
+beside "the Windows release, built twice" beneath 10 windows_release
 stage "the Debian packages" ./scripts/build-deb.sh >/dev/null
 mapfile -t deb_artifacts < <(cat build-deb/artifacts.txt)
 # The roots of the other architectures, which run through qemu-user: emulated, apt takes many
@@ -214,15 +222,15 @@ sanitizers_build() {
         error_box_test digit_reading_test counter_watch_test
 }
 # COMMAND...: runs COMMAND holding the lock that one count in a real window at a time holds,
-# beside which only computing at the lowest priority runs.
+# beside which only computing beneath the stages' priority runs.
 counting_in_turn() {
   . scripts/common.sh
   flock -o "$counting_lock" bash -c '"$@"' bash "$@"
 }
 export -f in_root sanitizers_build counting_in_turn
-# Computing that no test watches, beside the tests on this machine at the lowest priority, as the
-# Windows release is: the other release's build and its clang-tidy (whose clean verdicts its test
-# then finds), and the sanitizers' build (its tests, which count in real time, run as a stage).
+# Computing that no test watches, beside the tests on this machine at the lowest priority: the
+# other release's build and its clang-tidy (whose clean verdicts its test then finds), and the
+# sanitizers' build (its tests, which count in real time, run as a stage).
 beside "building on $other, with its clang-tidy" lowest \
     in_root "$other" "$other_profile" - ctest --test-dir "build-$other" -R '^clang_tidy$' --parallel 1
 beside "the sanitizers' build" lowest sanitizers_build
