@@ -157,16 +157,23 @@ mapfile -t deb_artifacts < <(cat build-deb/artifacts.txt)
 # The roots of the other architectures, which run through qemu-user: emulated, apt takes many
 # minutes where it takes seconds here. The autopkgtest's root holds what the package depends on;
 # a build root of this machine's cross-builds the real-window checks for it.
-make_emulated_roots() {
+make_emulated_roots() { # all at once: one after another, they kept one processor of two busy
+  # at the end of a cold run, when nothing else was left to do
   . scripts/common.sh
-  local suite arch package
+  local suite arch package made=() pid status=0
   for suite in "${debian_suites[@]}"; do
     for arch in "${cross_architectures[@]}"; do
       package=$(sed -n "s/^ZIRBOLAT_DEB_${suite^^}_${arch^^}=//p" build-deb/artifacts.txt)
-      ./scripts/make-root.sh "$suite" "checks:$arch" && ./scripts/make-root.sh "$suite" "apt:$arch" \
-        && ./scripts/make-root.sh "$suite" "autopkgtest:$arch" "$package" || return
+      ./scripts/make-root.sh "$suite" "checks:$arch" &
+      made+=($!)
+      ./scripts/make-root.sh "$suite" "apt:$arch" &
+      made+=($!)
+      ./scripts/make-root.sh "$suite" "autopkgtest:$arch" "$package" &
+      made+=($!)
     done
   done
+  for pid in "${made[@]}"; do wait "$pid" || status=1; done
+  return $status
 }
 # The packages built again from the source package alone, for the same bytes: computing that no
 # test watches, beside the tests at the lowest priority, from a folder of its own that is only
