@@ -107,6 +107,12 @@ lowest() { # COMMAND...: runs COMMAND, a job beside the stages, at the lowest pr
   beneath 19 "$@"
 }
 export -f beneath lowest
+waited() { # PID...: waits for each of these background processes; fails if one of them failed
+  local pid status=0
+  for pid; do wait "$pid" || status=1; done
+  return $status
+}
+export -f waited
 # The other Debian release, to build and test with, and bare roots of both to install the package
 # into, and to run its autopkgtests in: made beside the first stages, several at a time, at the
 # lowest priority (mostly downloading and unpacking; the tests that need none of them run first).
@@ -117,7 +123,7 @@ other_profile=linux
 [ "$other" != "$windows_suite" ] || other_profile=windows
 make_roots() {
   . scripts/common.sh
-  local made=() suite pid status=0
+  local made=() suite
   # The root that builds the Windows release is made by that job, at its own priority.
   if [ "$other_profile" != windows ]; then
     ./scripts/make-root.sh "$other" "$other_profile" &
@@ -127,8 +133,7 @@ make_roots() {
     { ./scripts/make-root.sh "$suite" && ./scripts/make-root.sh "$suite" autopkgtest; } &
     made+=($!)
   done
-  for pid in "${made[@]}"; do wait "$pid" || status=1; done
-  return $status
+  waited "${made[@]}"
 }
 export -f make_roots
 export other other_profile
@@ -160,7 +165,7 @@ mapfile -t deb_artifacts < <(cat build-deb/artifacts.txt)
 make_emulated_roots() { # all at once: one after another, they kept one processor of two busy
   # at the end of a cold run, when nothing else was left to do
   . scripts/common.sh
-  local suite arch package made=() pid status=0
+  local suite arch package made=()
   for suite in "${debian_suites[@]}"; do
     for arch in "${cross_architectures[@]}"; do
       package=$(sed -n "s/^ZIRBOLAT_DEB_${suite^^}_${arch^^}=//p" build-deb/artifacts.txt)
@@ -172,8 +177,7 @@ make_emulated_roots() { # all at once: one after another, they kept one processo
       made+=($!)
     done
   done
-  for pid in "${made[@]}"; do wait "$pid" || status=1; done
-  return $status
+  waited "${made[@]}"
 }
 # The packages built again from the source package alone, for the same bytes: computing that no
 # test watches, beside the tests at the lowest priority, from a folder of its own that is only
