@@ -14,6 +14,33 @@ cross_architectures=(arm64)
 # all but the screen reader's, whose Orca, speech and sound would be installed there emulated,
 # for what is not the architecture's (Qt's accessibility of the same source).
 emulated_autopkgtests=(installed-files real-window)
+# What the real-window autopkgtest builds its checks with. Where it runs emulated, its checks come
+# cross-built, so neither it nor its root needs these (the compilers, most of what it installs).
+checks_build_tools=(build-essential cmake ninja-build)
+# The autopkgtests' control file (debian/tests/control) as they run emulated: without those tools
+# in their Depends.
+emulated_tests_control() {
+  awk -v RS= -v ORS='\n\n' -v tools="${checks_build_tools[*]}" '
+    BEGIN { n = split(tools, name, " "); for (i = 1; i <= n; i++) tool[name[i]] = 1 }
+    {
+      gsub(/\n[ \t]+/, " ")
+      n = split($0, field, "\n")
+      for (i = 1; i <= n; i++) {
+        if (sub(/^Depends:[ \t]*/, "", field[i])) {
+          m = split(field[i], depends, ",")
+          kept = ""
+          for (j = 1; j <= m; j++) {
+            gsub(/^[ \t]+|[ \t]+$/, "", depends[j])
+            if (depends[j] != "" && !(depends[j] in tool)) kept = kept (kept == "" ? "" : ", ") depends[j]
+          }
+          field[i] = "Depends: " kept
+        }
+      }
+      stanza = field[1]
+      for (i = 2; i <= n; i++) stanza = stanza "\n" field[i]
+      print stanza
+    }' "$(dirname "${BASH_SOURCE[0]}")/../debian/tests/control"
+}
 # The Debian release whose MinGW-w64 (GCC 14), Qt host tools (Qt 6.8) and Wine (10) build and run
 # the Windows release. Where this machine runs another release, that happens in a root of it
 # (scripts/in-root.sh).

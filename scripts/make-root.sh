@@ -21,8 +21,8 @@
 # (debian/tests/control) depend on and what autopkgtest needs to unpack their source (dpkg-dev):
 # there, apt installs the package alone, where it would install some 300 packages each run.
 # Given a Debian PACKAGE (a .deb), for an emulated root, it holds what the package depends on, what
-# the autopkgtests that run emulated depend on (scripts/common.sh) and dpkg-dev: emulated, apt
-# takes minutes.
+# the autopkgtests that run emulated depend on there (scripts/common.sh: not the tools that build
+# the real-window checks, which come cross-built) and dpkg-dev: emulated, apt takes minutes.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 . "$here/scripts/common.sh"
@@ -31,19 +31,21 @@ arch="" name=$profile
 if [[ "$profile" == *:* ]]; then
   arch=${profile#*:} profile=${profile%%:*} name=$profile-$arch
 fi
-tests_depends() { # PATTERN: the Depends of the autopkgtests whose stanza matches PATTERN
+tests_depends() { # PATTERN [CONTROL]: the Depends of the autopkgtests whose stanza matches
+  # PATTERN, in CONTROL (by default debian/tests/control)
   awk -v RS= -v pattern="$1" '$0 ~ pattern {
       gsub(/\n[ \t]+/, " ")
       n = split($0, field, "\n")
       for (i = 1; i <= n; i++) if (sub(/^Depends:[ \t]*/, "", field[i])) print field[i]
-    }' "$here/debian/tests/control" | tr ',' '\n'
+    }' "${2:-$here/debian/tests/control}" | tr ',' '\n'
 }
 held=""
 if [ -n "$package" ] || { [ "$profile" = autopkgtest ] && [ -z "$arch" ]; }; then
   held=$({
     if [ -n "$package" ]; then
       dpkg-deb -f "$package" Depends | tr ',' '\n'
-      tests_depends "^Tests: ($(IFS='|'; echo "${emulated_autopkgtests[*]}"))\n"
+      tests_depends "^Tests: ($(IFS='|'; echo "${emulated_autopkgtests[*]}"))\n" \
+        <(emulated_tests_control)
     else
       tests_depends .
     fi

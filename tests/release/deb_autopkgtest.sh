@@ -10,9 +10,10 @@
 # qemu-user, where the autopkgtests that run emulated (scripts/common.sh) run: its root already
 # holds what the package and those tests depend on and has no archive to download from (see
 # below), and the real-window test's checks, cross-built here in a build root of SUITE
-# (scripts/make-root.sh's "checks" profile), are carried in; they count in a real window in turn
-# with the other counts on this machine (the lock of scripts/common.sh). There every process runs
-# under WITHOUT_PIDFD (built here): Debian 12's qemu-user cannot start a process the way Qt asks.
+# (scripts/make-root.sh's "checks" profile), are carried in, so that the tests there depend on
+# nothing that builds them (the compilers, cmake); they count in a real window in turn with the
+# other counts on this machine (the lock of scripts/common.sh). There every process runs under
+# WITHOUT_PIDFD (built here): Debian 12's qemu-user cannot start a process the way Qt asks.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 suite=$1 package=$(realpath "$2") source=$(realpath "$3") without_pidfd=${4:-}
@@ -42,6 +43,9 @@ if [ "$arch" != "$(dpkg --print-architecture)" ]; then
     "$checks/tests/realwindow/real_window_test" >"$checks/real_window_test_in_turn"
   chmod +x "$checks/real_window_test_in_turn"
   options+=(--env="ZIRBOLAT_REAL_WINDOW_TEST=$checks/real_window_test_in_turn")
+  # With them, the tests depend on nothing that builds them (scripts/common.sh).
+  emulated_tests_control >"$checks/tests-control"
+  options+=(--override-control="$checks/tests-control")
   run=("$without_pidfd")
   # Emulated, apt takes minutes over what the package depends on, and most of a minute to read
   # the archive's index each time it starts: that root holds what the package depends on already,
