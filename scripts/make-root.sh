@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# make-root.sh SUITE [PROFILE][:ARCH] [PACKAGE]: makes a minimal Debian root of SUITE (bookworm or
-# trixie) from this system's own apt sources, with the suite changed, as a tarball in a cache
-# outside the work tree. Without a profile (or with "apt") it holds apt and nothing else: the
+# make-root.sh SUITE [PROFILE][:ARCH] [PACKAGE [BASE]]: makes a minimal Debian root of SUITE
+# (bookworm or trixie) from this system's own apt sources, with the suite changed, as a tarball in a
+# cache outside the work tree. Without a profile (or with "apt") it holds apt and nothing else: the
 # machine a user installs the Debian package on. With the profile "build" it holds build-essential
 # and the Build-Depends of debian/control, and nothing else: where Debian's build daemons build a
-# package. With another profile, scripts/install-deps.sh PROFILE has also run inside it: a
-# machine to build and test on. Makes it only when the cache is missing (about one to five
-# minutes); prints the tarball's path on its last line. Needs root.
+# package. With another profile, scripts/install-deps.sh PROFILE has also run inside it: a machine
+# to build and test on. Makes it only when the cache is missing (about one to five minutes); prints
+# the tarball's path on its last line. Needs root.
 #
 # ":ARCH" names another architecture than this machine's (arm64) that the root is for: a build
 # root then holds that architecture's cross compilers and its Build-Depends through multiarch; any
@@ -23,10 +23,14 @@
 # Given a Debian PACKAGE (a .deb), for an emulated root, it holds what the package depends on, what
 # the autopkgtests that run emulated depend on there (scripts/common.sh: not the tools that build
 # the real-window checks, which come cross-built) and dpkg-dev: emulated, apt takes minutes.
+# Given as well a root tarball BASE of SUITE and ARCH, it is made on that root (apt installs there
+# what it lacks), in place of a new one: the root that installing PACKAGE left
+# (tests/release/deb_install_test.sh) holds most of it already.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+suite=$1 profile=${2:-apt} package=${3:-} base=${4:-}
+[ -z "$base" ] || . "$here/scripts/debian-root.sh"
 . "$here/scripts/common.sh"
-suite=$1 profile=${2:-apt} package=${3:-}
 arch="" name=$profile
 if [[ "$profile" == *:* ]]; then
   arch=${profile#*:} profile=${profile%%:*} name=$profile-$arch
@@ -71,6 +75,7 @@ tag=$({
     *) echo "$name"; "$here/scripts/install-deps.sh" --list "$profile" "$suite" ;;
   esac
   echo "$held"
+  [ -z "$base" ] || basename "$base"
 } | sha256sum | cut -c1-12)
 [ -z "$package" ] || name+=-$(dpkg-deb -f "$package" Package)-depends
 cache=$zirbolat_cache
@@ -110,8 +115,21 @@ if [ ! -f "$tarball" ]; then
     options+=(--customize-hook="chroot \"\$1\" apt-get satisfy -y -qq --no-install-recommends $(printf %q "$held")"
       --customize-hook='chroot "$1" apt-get clean')
   fi
-  mmdebstrap --quiet --variant=apt --format=tar "${options[@]}" "$suite" "$tarball.part" \
-    - <<<"$sources" >&2
+  if [ -n "$base" ]; then
+    # What install-deps.sh PROFILE and the hook below would install, at once: emulated, apt takes
+    # most of a minute to read the archive's index.
+    open_root "$base"
+    wanted="$held,$("$here/scripts/install-deps.sh" --list "$profile" "$suite" | paste -s -d,)"
+    chroot "$root" env DEBIAN_FRONTEND=noninteractive bash -c 'apt-get update -qq
+      apt-get satisfy -y -qq --no-install-recommends "$0" && apt-get clean' "$wanted" \
+      >"$root/tmp/log" 2>&1 || { cat "$root/tmp/log" >&2; exit 1; }
+    rm -rf "$root"/var/lib/apt/lists/*_* "$root"/tmp/*
+    tar -C "$root" --one-file-system -cf "$tarball.part" .
+    close_root
+  else
+    mmdebstrap --quiet --variant=apt --format=tar "${options[@]}" "$suite" "$tarball.part" \
+      - <<<"$sources" >&2
+  fi
   mv "$tarball.part" "$tarball"
   # Roots of this suite and profile made from older sources or package lists are never used again.
   find "$cache" -maxdepth 1 -name "$suite-$name-????????????.tar" ! -name "$(basename "$tarball")" -delete

@@ -160,20 +160,18 @@ beside "the Windows release, built twice" beneath 10 windows_release
 stage "the Debian packages" ./scripts/build-deb.sh >/dev/null
 mapfile -t deb_artifacts < <(cat build-deb/artifacts.txt)
 # The roots of the other architectures, which run through qemu-user: emulated, apt takes many
-# minutes where it takes seconds here. The autopkgtest's root holds what the package depends on;
-# a build root of this machine's cross-builds the real-window checks for it.
+# minutes where it takes seconds here. A bare root to install the package into (on the root that
+# leaves, the autopkgtests' root is made), and a build root of this machine's that cross-builds
+# the real-window checks for them.
 make_emulated_roots() { # all at once: one after another, they kept one processor of two busy
   # at the end of a cold run, when nothing else was left to do
   . scripts/common.sh
-  local suite arch package made=()
+  local suite arch made=()
   for suite in "${debian_suites[@]}"; do
     for arch in "${cross_architectures[@]}"; do
-      package=$(sed -n "s/^ZIRBOLAT_DEB_${suite^^}_${arch^^}=//p" build-deb/artifacts.txt)
       ./scripts/make-root.sh "$suite" "checks:$arch" &
       made+=($!)
       ./scripts/make-root.sh "$suite" "apt:$arch" &
-      made+=($!)
-      ./scripts/make-root.sh "$suite" "autopkgtest:$arch" "$package" &
       made+=($!)
     done
   done

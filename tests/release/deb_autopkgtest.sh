@@ -48,10 +48,15 @@ if [ "$arch" != "$(dpkg --print-architecture)" ]; then
   options+=(--override-control="$checks/tests-control")
   run=("$without_pidfd")
   # Emulated, apt takes minutes over what the package depends on, and most of a minute to read
-  # the archive's index each time it starts: that root holds what the package depends on already,
-  # and apt there has no archive to read or download from (what it would need from one fails the
-  # test), so the root keeps its own archives, free of other tests' apt.
-  root_options=(--depends-of "$package")
+  # the archive's index each time it starts: that root holds what the package depends on already
+  # (it is made on the root that installing the package left, which holds most of what it needs:
+  # deb_install_test.sh runs first), and apt there has no archive to read or download from (what
+  # it would need from one fails the test), so the root keeps its own archives, free of other
+  # tests' apt.
+  installed=$(installed_root "$suite" "$arch")
+  [ -e "$installed" ] || { echo "no root that $package was installed into:" \
+    "tests/release/deb_install_test.sh $suite $package makes it"; exit 1; }
+  root_options=(--depends-of "$package" --on "$(realpath "$installed")")
   archives="" sources=none
 fi
 [ -z "$archives" ] || mkdir -p "$archives/partial"

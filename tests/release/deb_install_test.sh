@@ -12,7 +12,8 @@
 # run of a plan carries it out and, once its checks passed, keeps the root as the purge left it
 # (bare, and what the plan installed besides the package) in the cache, named by the bare root and
 # the plan; a later run of the same plan installs the package into that root. A new version of
-# anything in the plan, in the archive, makes a new plan.
+# anything in the plan, in the archive, makes a new plan. The root of the emulated autopkgtests
+# is made on the root of the last plan that passed (installed_root, scripts/common.sh).
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/debian-root.sh"
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -99,3 +100,4 @@ if [ -n "$kept" ] && [ ! -f "$kept" ]; then
   find "$zirbolat_cache" -maxdepth 1 -name "${bare%-*}-????????????-installed-????????????.tar" \
     ! -name "$(basename "$kept")" -delete
 fi
+[ -z "$kept" ] || ln -sfn "$(basename "$kept")" "$(installed_root "$suite" "$arch")"
