@@ -138,6 +138,27 @@ make_roots() {
 export -f make_roots
 export other other_profile
 beside "the Debian roots" lowest make_roots
+# The roots of the other architectures, which run through qemu-user: emulated, apt takes many
+# minutes where it takes seconds here. A bare root to install the package into (on the root that
+# leaves, the autopkgtests' root is made), and a build root of this machine's that cross-builds
+# the real-window checks for them.
+make_emulated_roots() { # all at once: one after another, they kept one processor of two busy
+  # at the end of a cold run, when nothing else was left to do. They need no package: they are
+  # made from the start, a step above the lowest priority, as the Windows release is.
+  . scripts/common.sh
+  local suite arch made=()
+  for suite in "${debian_suites[@]}"; do
+    for arch in "${cross_architectures[@]}"; do
+      ./scripts/make-root.sh "$suite" "checks:$arch" &
+      made+=($!)
+      ./scripts/make-root.sh "$suite" "apt:$arch" &
+      made+=($!)
+    done
+  done
+  waited "${made[@]}"
+}
+export -f make_emulated_roots
+beside "the arm64 roots" beneath 10 make_emulated_roots
 # The Windows release, with Qt for Windows where it is missing (most of a cold run's time), and
 # then built again from its archive of sources alone, for the same bytes (a test no one watches,
 # run from a folder in the release's root that is only configured): beside everything up to its
@@ -159,24 +180,6 @@ export -f windows_release
 beside "the Windows release, built twice" beneath 10 windows_release
 stage "the Debian packages" ./scripts/build-deb.sh >/dev/null
 mapfile -t deb_artifacts < <(cat build-deb/artifacts.txt)
-# The roots of the other architectures, which run through qemu-user: emulated, apt takes many
-# minutes where it takes seconds here. A bare root to install the package into (on the root that
-# leaves, the autopkgtests' root is made), and a build root of this machine's that cross-builds
-# the real-window checks for them.
-make_emulated_roots() { # all at once: one after another, they kept one processor of two busy
-  # at the end of a cold run, when nothing else was left to do
-  . scripts/common.sh
-  local suite arch made=()
-  for suite in "${debian_suites[@]}"; do
-    for arch in "${cross_architectures[@]}"; do
-      ./scripts/make-root.sh "$suite" "checks:$arch" &
-      made+=($!)
-      ./scripts/make-root.sh "$suite" "apt:$arch" &
-      made+=($!)
-    done
-  done
-  waited "${made[@]}"
-}
 # The packages built again from the source package alone, for the same bytes: computing that no
 # test watches, beside the tests at the lowest priority, from a folder of its own that is only
 # configured, as the test needs nothing built.
@@ -185,15 +188,19 @@ reproduced() {
   ctest --test-dir build-reproducible -R '^deb_reproducible_test$' --no-tests=error \
     --output-on-failure
 }
-export -f make_emulated_roots reproduced
+export -f reproduced
 beside "the packages built again, for the same bytes" lowest reproduced "${deb_artifacts[@]/#/-D}"
 use_compiler_cache
 stage "building on $this" ./scripts/build.sh -DZIRBOLAT_WERROR=ON "${deb_artifacts[@]/#/-D}"
-# The arm64 packages in roots of their architecture, through qemu-user, beside the stages at the
-# lowest priority: installed and purged, and their autopkgtests but the screen reader's, with the
-# real-window checks cross-built here. Emulated, apt takes minutes where a root is made or a plan
-# of apt's is new (tests/release/deb_install_test.sh), over processor time the stages leave.
-# Their counts take turns with the stages that count (the lock of counting_in_turn).
+# The arm64 packages in roots of their architecture, through qemu-user, beside the stages: installed
+# and purged, and their autopkgtests but the screen reader's, with the real-window checks
+# cross-built here. Emulated, apt takes minutes where a root is made or a plan of apt's is new
+# (tests/release/deb_install_test.sh), over processor time the stages leave. With the Windows
+# release, the longest chain of a cold run: at the lowest priority, it shared what the stages and
+# that job left with the other jobs, and ran alone for the last quarter of an hour; it is a step
+# above them, as that job is. Their counts take turns with the stages that count (the lock of
+# counting_in_turn). The roots are the job's beside the first stages (waited for here: make-root.sh
+# waits for the same root being made).
 emulated() {
   make_emulated_roots || return
   cmake -S . -B build-emulated -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
@@ -202,7 +209,7 @@ emulated() {
     --no-tests=error
 }
 export -f emulated
-beside "the arm64 packages under qemu-user" lowest emulated -DZIRBOLAT_WERROR=ON \
+beside "the arm64 packages under qemu-user" beneath 10 emulated -DZIRBOLAT_WERROR=ON \
   "${deb_artifacts[@]/#/-D}"
 
 # In a root: builds into build-<suite> with that release's compiler and Qt (warnings as errors),
@@ -287,5 +294,6 @@ report_gaps "build-$windows_suite"
 
 # What ran beside to the end.
 finished "the packages built again, for the same bytes"
+finished "the arm64 roots"
 finished "the arm64 packages under qemu-user"
 report_gaps build-emulated
