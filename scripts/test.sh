@@ -144,7 +144,7 @@ beside "the Debian roots" lowest make_roots
 # the real-window checks for them.
 make_emulated_roots() { # all at once: one after another, they kept one processor of two busy
   # at the end of a cold run, when nothing else was left to do. They need no package: they are
-  # made from the start, a step above the lowest priority, as that job is.
+  # made from the start, a step above the lowest priority, as the Windows release is.
   . scripts/common.sh
   local suite arch made=()
   for suite in "${debian_suites[@]}"; do
@@ -164,10 +164,8 @@ beside "the arm64 roots" beneath 10 make_emulated_roots
 # run from a folder in the release's root that is only configured): beside everything up to its
 # own tests, which mostly waits on real windows and roots; what measures pace keeps the processor
 # it needs. Cold, its root and Qt for Windows are the longest chain of the run, which at the
-# lowest priority shared what the stages left with every other job and was done last, by far,
-# and at nice 10, beside the arm64 job at nice 10, was still the last job done: two steps above
-# the lowest, one above that job (a weight of 335 to its 110 and the others' 15, where the stages'
-# is 1024).
+# lowest priority shared what the stages left with every other job and was done last, by far: a
+# step above those (a weight of 110 to their 15, where the stages' is 1024).
 windows_release() {
   . scripts/common.sh
   local artifacts
@@ -179,7 +177,7 @@ windows_release() {
       --output-on-failure' bash "${artifacts[@]/#/-D}"
 }
 export -f windows_release
-beside "the Windows release, built twice" beneath 5 windows_release
+beside "the Windows release, built twice" beneath 10 windows_release
 stage "the Debian packages" ./scripts/build-deb.sh >/dev/null
 mapfile -t deb_artifacts < <(cat build-deb/artifacts.txt)
 # The packages built again from the source package alone, for the same bytes: computing that no
@@ -199,8 +197,8 @@ stage "building on $this" ./scripts/build.sh -DZIRBOLAT_WERROR=ON "${deb_artifac
 # cross-built here. Emulated, apt takes minutes where a root is made or a plan of apt's is new
 # (tests/release/deb_install_test.sh), over processor time the stages leave. With the Windows
 # release, the longest chain of a cold run: at the lowest priority, it shared what the stages and
-# that job left with the other jobs, and ran alone for the last twelve minutes; it is a step
-# above them, beneath that job. Their counts take turns with the stages that count (the lock of
+# that job left with the other jobs, and ran alone for the last quarter of an hour; it is a step
+# above them, as that job is. Their counts take turns with the stages that count (the lock of
 # counting_in_turn). The roots are the job's beside the first stages (waited for here: make-root.sh
 # waits for the same root being made).
 emulated() {
