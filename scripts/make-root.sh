@@ -29,9 +29,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 suite=$1 profile=${2:-apt} package=${3:-} base=${4:-}
-# In namespaces of its own, as the roots are entered: mmdebstrap mounts /proc, /sys and /dev in
-# the root it makes, and killed, it left them mounted.
-. "$here/scripts/debian-root.sh"
+[ -z "$base" ] || . "$here/scripts/debian-root.sh"
 . "$here/scripts/common.sh"
 arch="" name=$profile
 if [[ "$profile" == *:* ]]; then
