@@ -197,7 +197,7 @@ stage "building on $this" ./scripts/build.sh -DZIRBOLAT_WERROR=ON "${deb_artifac
 # cross-built here. Emulated, apt takes minutes where a root is made or a plan of apt's is new
 # (tests/release/deb_install_test.sh), over processor time the stages leave. With the Windows
 # release, the longest chain of a cold run: at the lowest priority, it shared what the stages and
-# that job left with the other jobs, and ran alone for the last quarter of an hour; it is a step
+# that job left with the other jobs, and ran alone for the last twelve minutes; it is a step
 # above them, as that job is. Their counts take turns with the stages that count (the lock of
 # counting_in_turn). The roots are the job's beside the first stages (waited for here: make-root.sh
 # waits for the same root being made).
