@@ -16,6 +16,11 @@ if [ -z "${ZIRBOLAT_OWN_NAMESPACES:-}" ]; then
   ZIRBOLAT_OWN_NAMESPACES=1 exec unshare --mount --propagation private --pid --fork \
     --kill-child --mount-proc -- "$0" "$@"
 fi
+# The namespace's own /proc lacks binfmt_misc, where qemu-user's registrations are read (they hold
+# for the whole machine): its first process mounts it there again.
+if [ "$$" -eq 1 ] && [ -d /proc/sys/fs/binfmt_misc ] && [ ! -e /proc/sys/fs/binfmt_misc/status ]; then
+  mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null || true
+fi
 
 root=""
 

@@ -29,7 +29,9 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 suite=$1 profile=${2:-apt} package=${3:-} base=${4:-}
-[ -z "$base" ] || . "$here/scripts/debian-root.sh"
+# In namespaces of its own, as the roots are entered: mmdebstrap mounts /proc, /sys and /dev in
+# the root it makes, and killed there, it left them mounted on this machine.
+. "$here/scripts/debian-root.sh"
 . "$here/scripts/common.sh"
 arch="" name=$profile
 if [[ "$profile" == *:* ]]; then

@@ -5,7 +5,10 @@
 #   - a run stopped inside the root as the test command stops its jobs (SIGTERM to the group);
 #   - a run that leaves a daemon running in the root, which keeps it busy;
 #   - a run whose root folder was removed from outside meanwhile (as a careless cleanup of /tmp
-#     by another process does; the kernel then takes the root's mounts away under the run).
+#     by another process does; the kernel then takes the root's mounts away under the run);
+#   - a root killed while it is made (SIGKILL to every process of it), with mmdebstrap's /proc
+#     and /dev mounted in it (what it has unpacked so far stays on disk, in the TMPDIR it was
+#     given).
 # Each run makes its root in a folder of this test's own. Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -78,4 +81,32 @@ pkill -TERM -f "^$marker"
 wait "$run" || fail "the run ended with status $?: $(cat "$log")"
 check_left
 echo "$case: status 0; nothing running, mounted or left; the run said: $(tr '\n' ' ' <"$log")"
+
+case="killed while the root is made"
+folder=$(mktemp -d "$work/made.XXXXXX")
+TMPDIR=$folder ZIRBOLAT_CACHE=$folder/cache setsid "$here/scripts/make-root.sh" \
+  "${debian_suites[0]}" >"$folder.log" 2>&1 &
+run=$!
+making() { # whether the mmdebstrap of this run has mounted /proc in the root it makes
+  local pid
+  for pid in $(pgrep -x -s "$run" mmdebstrap); do
+    grep -qF " $folder/mmdebstrap." "/proc/$pid/mountinfo" 2>/dev/null && return
+  done
+  return 1
+}
+for _ in $(seq 1200); do making >/dev/null && break; sleep 0.1; done
+if making >/dev/null; then
+  kill -KILL -- -"$run" # all of it at once, mmdebstrap too, as a CI time-out kills
+  wait "$run" 2>/dev/null || true
+  for _ in $(seq 100); do pgrep -s "$run" >/dev/null || break; sleep 0.1; done
+  left=$(pgrep -a -s "$run" || true)
+  [ -z "$left" ] || fail "processes of the run outlived it: $left"
+  mounted=$(findmnt -rn -o TARGET | grep -F "$folder/" || true)
+  [ -z "$mounted" ] || fail "still mounted after the run:" $mounted
+  [ -n "$left$mounted" ] || echo "$case: nothing running or mounted"
+else
+  fail "mmdebstrap never mounted /proc in the root within 2 minutes: $(cat "$folder.log")"
+fi
+pkill -KILL -s "$run" 2>/dev/null || true
+for target in $(findmnt -rn -o TARGET | grep -F "$folder/" | sort -r); do umount -l "$target"; done
 exit $status
