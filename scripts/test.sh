@@ -170,12 +170,6 @@ windows_release() {
   . scripts/common.sh
   local artifacts
   ./scripts/build-windows.sh >/dev/null || return
-  # The second build is waited for only by the Windows tests, at the end: from here on the job
-  # gives way to the Debian packages' builds (in a warm run they shared the processor it left
-  # with it), unless the stages already wait for it.
-  local group
-  group=$(cat /proc/self/autogroup 2>/dev/null || true)
-  [ "${group##* }" != 10 ] || echo 19 >/proc/self/autogroup
   mapfile -t artifacts < <(cat build-windows/artifacts.txt)
   ./scripts/in-root.sh "$windows_suite" windows bash -c 'cmake -S . -B build-windows-reproducible \
       -G Ninja "$@" >/dev/null
