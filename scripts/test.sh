@@ -178,12 +178,8 @@ windows_release() {
 }
 export -f windows_release
 beside "the Windows release, built twice" beneath 10 windows_release
-# The Debian packages, each in a clean root: beside this machine's build and its tests that need no
-# package (counting in real windows, those leave most of a processor), as the Windows release.
-beside "the Debian packages" beneath 10 ./scripts/build-deb.sh
-use_compiler_cache
-# Without the packages, which are checked once they are built (a run before gave their paths).
-stage "building on $this" ./scripts/build.sh -DZIRBOLAT_WERROR=ON -U'ZIRBOLAT_DEB_*'
+stage "the Debian packages" ./scripts/build-deb.sh >/dev/null
+mapfile -t deb_artifacts < <(cat build-deb/artifacts.txt)
 # The packages built again from the source package alone, for the same bytes: computing that no
 # test watches, beside the tests at the lowest priority, from a folder of its own that is only
 # configured, as the test needs nothing built.
@@ -193,6 +189,9 @@ reproduced() {
     --output-on-failure
 }
 export -f reproduced
+beside "the packages built again, for the same bytes" lowest reproduced "${deb_artifacts[@]/#/-D}"
+use_compiler_cache
+stage "building on $this" ./scripts/build.sh -DZIRBOLAT_WERROR=ON "${deb_artifacts[@]/#/-D}"
 # The arm64 packages in roots of their architecture, through qemu-user, beside the stages: installed
 # and purged, and their autopkgtests but the screen reader's, with the real-window checks
 # cross-built here. Emulated, apt takes minutes where a root is made or a plan of apt's is new
@@ -210,13 +209,15 @@ emulated() {
     --no-tests=error
 }
 export -f emulated
+beside "the arm64 packages under qemu-user" beneath 10 emulated -DZIRBOLAT_WERROR=ON \
+  "${deb_artifacts[@]/#/-D}"
 
 # In a root: builds into build-<suite> with that release's compiler and Qt (warnings as errors),
-# against the Debian packages (their lintian; not with "-") and, with windows-release, the Windows
-# release, then runs COMMAND there.
-in_root() { # SUITE PROFILE -|packages|windows-release COMMAND...
-    local suite=$1 profile=$2 artifacts=()
-    [ "$3" = - ] || mapfile -t artifacts < <(cat build-deb/artifacts.txt)
+# against the Debian packages (their lintian) and, with windows-release, the Windows release,
+# then runs COMMAND there.
+in_root() { # SUITE PROFILE windows-release|- COMMAND...
+    local suite=$1 profile=$2 artifacts
+    mapfile -t artifacts < <(cat build-deb/artifacts.txt)
     [ "$3" != windows-release ] || mapfile -t -O ${#artifacts[@]} artifacts < <(cat build-windows/artifacts.txt)
     shift 3
     ./scripts/in-root.sh "$suite" "$profile" bash -c 'set -e
@@ -255,23 +256,15 @@ report_gaps() { # BUILD
     echo "Skipped or expected to fail in $1:"
     grep -hE '^(SKIP|XFAIL) ' "$1/Testing/Temporary/LastTest.log" | sed 's/^/    /' || echo "    nothing"
 }
+./scripts/required-tests.sh all build
 # Tests run two at a time where the cores allow; what counts in a real window runs alone
-# (RUN_SERIAL). The packages' checks run once they are built, and what works in the Debian roots
-# once those are made.
+# (RUN_SERIAL). What works in the Debian roots runs once they are made.
 stage "the tests on $this" counting_in_turn ctest --test-dir build --output-on-failure \
     --parallel "$(nproc)" -LE 'emulated|roots'
 report_gaps build
-finished "the Debian packages"
-mapfile -t deb_artifacts < <(cat build-deb/artifacts.txt)
-beside "the packages built again, for the same bytes" lowest reproduced "${deb_artifacts[@]/#/-D}"
-beside "the arm64 packages under qemu-user" beneath 10 emulated -DZIRBOLAT_WERROR=ON \
-  "${deb_artifacts[@]/#/-D}"
-cmake -S . -B build "${deb_artifacts[@]/#/-D}" >/dev/null
-./scripts/required-tests.sh all build
 finished "the Debian roots"
-stage "the packages' tests on $this and in Debian roots" counting_in_turn ctest --test-dir build \
-    --output-on-failure --parallel "$(nproc)" -L 'deb|roots' -LE emulated \
-    -E '^deb_reproducible_test$'
+stage "the tests on $this in Debian roots" counting_in_turn ctest --test-dir build \
+    --output-on-failure --parallel "$(nproc)" -L roots -LE emulated -E '^deb_reproducible_test$'
 report_gaps build
 
 # The tests of a build in a root (all of them, or those the ctest options name). REQUIRED names
