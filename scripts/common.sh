@@ -1,5 +1,25 @@
 # Sourced by the project's scripts and shell tests: the facts they share.
 
+# Runs the calling script again (SCRIPT ARG...) in a mount and PID namespace of its own, as its
+# first process, unless the environment variable MARKER says it runs there already: when it ends,
+# however it ends (SIGKILL, a time-out), every process it started ends too and every mount it made
+# goes with the namespace. If the process that entered it is killed, the script is sent SIGNAL.
+# Needs root.
+in_own_namespaces() { # MARKER SIGNAL SCRIPT ARG...
+  local marker=$1 signal=$2
+  shift 2
+  if [ -z "${!marker:-}" ]; then
+    export "$marker=1"
+    exec unshare --mount --propagation private --pid --fork --kill-child="$signal" --mount-proc \
+      -- "$@"
+  fi
+  # The namespace's own /proc lacks binfmt_misc, where qemu-user's registrations are read (they
+  # hold for the whole machine): its first process mounts it there again.
+  if [ "$$" -eq 1 ] && [ -d /proc/sys/fs/binfmt_misc ] && [ ! -e /proc/sys/fs/binfmt_misc/status ]
+  then
+    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null || true
+  fi
+}
 # Where long builds (Qt for Windows, the Debian roots, apt's downloads) are kept, outside the
 # work tree.
 zirbolat_cache=${ZIRBOLAT_CACHE:-/var/cache/zirbolat}

@@ -11,16 +11,9 @@
 #                              exit); never fails
 #     bind_into PATH [TARGET]  binds the host's PATH at TARGET (by default PATH) in the root
 
-if [ -z "${ZIRBOLAT_OWN_NAMESPACES:-}" ]; then
-  [ "$(id -u)" -eq 0 ] || { echo "needs root for chroot and mounts" >&2; exit 77; }
-  ZIRBOLAT_OWN_NAMESPACES=1 exec unshare --mount --propagation private --pid --fork \
-    --kill-child --mount-proc -- "$0" "$@"
-fi
-# The namespace's own /proc lacks binfmt_misc, where qemu-user's registrations are read (they hold
-# for the whole machine): its first process mounts it there again.
-if [ "$$" -eq 1 ] && [ -d /proc/sys/fs/binfmt_misc ] && [ ! -e /proc/sys/fs/binfmt_misc/status ]; then
-  mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null || true
-fi
+[ "$(id -u)" -eq 0 ] || { echo "needs root for chroot and mounts" >&2; exit 77; }
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+in_own_namespaces ZIRBOLAT_OWN_NAMESPACES KILL "$0" "$@"
 
 root=""
 

@@ -21,10 +21,16 @@
 # Automation reads of it, the archive and the executable. It ends with a table of where its time
 # went, in wall and processor time (see the README for the times measured).
 set -euo pipefail
+# As root, in namespaces of its own (scripts/common.sh): killed, it takes with it the jobs beside
+# the stages, each in a session of its own, which a kill of its process group or of itself missed.
+if [ "$(id -u)" -eq 0 ]; then
+  . "$(dirname "$0")/common.sh"
+  in_own_namespaces ZIRBOLAT_TEST_NAMESPACES KILL "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 # Where the time went: each stage's wall time, and the processor time of everything it ran (what
 # the processes it started spent, as they ended; two cores give two seconds a second), printed
-# when the command ends, however it ends.
+# when the command ends, passed or failed.
 stages=()
 times_to_seconds() { # reads what the builtin times prints: a shell's and its children's user and
   # system time; prints their sum
