@@ -3,15 +3,13 @@
 # Runs the calling script again (SCRIPT ARG...) in a mount and PID namespace of its own, as its
 # first process, unless the environment variable MARKER says it runs there already: when it ends,
 # however it ends (SIGKILL, a time-out), every process it started ends too and every mount it made
-# goes with the namespace. If the process that entered it is killed, the script is sent SIGNAL.
-# Needs root.
-in_own_namespaces() { # MARKER SIGNAL SCRIPT ARG...
-  local marker=$1 signal=$2
-  shift 2
+# goes with the namespace, as it does when the process that entered it is killed. Needs root.
+in_own_namespaces() { # MARKER SCRIPT ARG...
+  local marker=$1
+  shift
   if [ -z "${!marker:-}" ]; then
     export "$marker=1"
-    exec unshare --mount --propagation private --pid --fork --kill-child="$signal" --mount-proc \
-      -- "$@"
+    exec unshare --mount --propagation private --pid --fork --kill-child --mount-proc -- "$@"
   fi
   # The namespace's own /proc lacks binfmt_misc, where qemu-user's registrations are read (they
   # hold for the whole machine): its first process mounts it there again.

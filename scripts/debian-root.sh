@@ -13,7 +13,7 @@
 
 [ "$(id -u)" -eq 0 ] || { echo "needs root for chroot and mounts" >&2; exit 77; }
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-in_own_namespaces ZIRBOLAT_OWN_NAMESPACES KILL "$0" "$@"
+in_own_namespaces ZIRBOLAT_OWN_NAMESPACES "$0" "$@"
 
 root=""
 

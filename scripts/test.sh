@@ -25,7 +25,7 @@ set -euo pipefail
 # the stages, each in a session of its own, which a kill of its process group or of itself missed.
 if [ "$(id -u)" -eq 0 ]; then
   . "$(dirname "$0")/common.sh"
-  in_own_namespaces ZIRBOLAT_TEST_NAMESPACES KILL "$0" "$@"
+  in_own_namespaces ZIRBOLAT_TEST_NAMESPACES "$0" "$@"
 fi
 cd "$(dirname "$0")/.."
 # Where the time went: each stage's wall time, and the processor time of everything it ran (what
