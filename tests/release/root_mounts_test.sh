@@ -94,8 +94,8 @@ making() { # whether the mmdebstrap of this run has mounted /proc in the root it
   done
   return 1
 }
-for _ in $(seq 1200); do making >/dev/null && break; sleep 0.1; done
-if making >/dev/null; then
+for _ in $(seq 1200); do making && break; sleep 0.1; done
+if making; then
   kill -KILL -- -"$run" # all of it at once, mmdebstrap too, as a CI time-out kills
   wait "$run" 2>/dev/null || true
   for _ in $(seq 100); do pgrep -s "$run" >/dev/null || break; sleep 0.1; done
