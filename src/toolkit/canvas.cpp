@@ -30,8 +30,13 @@ void TCanvas::TextOut(int X, int Y, const QString &Text)
     // which reaches the screen before repaint() returns, then forget it.
     Pending = DrawnText { cell, Text };
     Surface.repaint(cell);
-    Shown.push_back(*Pending);
     Pending.reset();
+    // The text replaces what was drawn in its place, whether or not the repaint painted (a hidden
+    // or minimised window paints nothing): the surface holds the latest state, not every one
+    // drawn meanwhile. A cell wholly outside the client area shows nothing.
+    std::erase_if(Shown, [&](const DrawnText &Drawn) { return cell.contains(Drawn.Cell); });
+    if (cell.intersects(Surface.rect()))
+        Shown.push_back({ cell, Text });
     Area |= cell;
     if (OnShownTextChanged)
         OnShownTextChanged();
@@ -41,12 +46,11 @@ void TCanvas::Paint(const QRegion &Region)
 {
     // A repaint covers the texts it touches. TextOut's own repaint fills only its cell: a text
     // that the cell overlaps in part (at a high resolution the tens digit's cell reaches into the
-    // units digit's) still shows; one in the same place is replaced.
+    // units digit's) still shows; one in the same place is replaced by TextOut itself.
     const QRegion background = Pending ? Region.subtracted(Pending->Cell) : Region;
-    const auto covered = std::erase_if(Shown, [&](const DrawnText &Drawn) {
-        return background.intersects(Drawn.Cell) || (Pending && Pending->Cell.contains(Drawn.Cell));
-    });
-    // Text covered by TextOut's own repaint is reported with the text that replaces it.
+    const auto covered = std::erase_if(
+        Shown, [&](const DrawnText &Drawn) { return background.intersects(Drawn.Cell); });
+    // Text covered while TextOut paints is reported with the text that TextOut adds.
     if (covered > 0 && !Pending && OnShownTextChanged)
         OnShownTextChanged();
     if (!Pending)

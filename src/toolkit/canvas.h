@@ -48,7 +48,10 @@ public:
     void Paint(const QRegion &Region);
 
     // The text the surface shows now, as a reader takes it in: each text drawn, top to bottom
-    // and left to right, separated by spaces ("0 5"); empty once repaints have covered it.
+    // and left to right, separated by spaces ("0 5"); empty once repaints have covered it. While
+    // the surface shows nothing (hidden, minimised), the texts last drawn on it: each text drawn
+    // meanwhile takes the place of the one before it in its cell. A text drawn wholly outside the
+    // surface is not shown.
     QString ShownText() const;
     // Where texts have been drawn, in client coordinates, whether shown now or not; empty
     // before the first.

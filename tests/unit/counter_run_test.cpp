@@ -219,6 +219,46 @@ private slots:
         QCOMPARE(Form->Canvas.ShownText(), QString());
     }
 
+    // Where the window paints nothing, a reader still takes in no more than the state drawn last:
+    // while the window is hidden, that state; of a cell outside the client area, nothing.
+    void theShownTextIsTheLatestStateWhereNothingIsPainted_data()
+    {
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<QSize>("clientSize");
+        QTest::addColumn<QStringList>("shown"); // after 3 4, 3 5 and 4 0
+        const QStringList states { "3 4", "3 5", "4 0" };
+        QTest::newRow("hidden") << true << ExpectedWindow::ClientSize << states;
+        QTest::newRow("the units digit outside the client area")
+            << false << QSize(ExpectedWindow::Units.x(), ExpectedWindow::ClientSize.height())
+            << QStringList { "3", "3", "4" };
+        QTest::newRow("both digits outside the client area")
+            << false << QSize(ExpectedWindow::Tens.x(), ExpectedWindow::Tens.y())
+            << QStringList { "", "", "" };
+    }
+
+    void theShownTextIsTheLatestStateWhereNothingIsPainted()
+    {
+        QFETCH(bool, hidden);
+        QFETCH(QSize, clientSize);
+        QFETCH(QStringList, shown);
+        Form->resize(clientSize);
+        QTRY_COMPARE(Form->size(), clientSize);
+        if (hidden) {
+            Form->hide();
+            QTRY_VERIFY(!Form->isVisible());
+        }
+        Form->SetDigitFont();
+        QStringList read;
+        for (const char *state : { "34", "35", "40" }) {
+            Form->Canvas.TextOut(ExpectedWindow::Tens.x(), ExpectedWindow::Tens.y(),
+                                 QString(QLatin1Char(state[0])));
+            Form->Canvas.TextOut(ExpectedWindow::Units.x(), ExpectedWindow::Units.y(),
+                                 QString(QLatin1Char(state[1])));
+            read << Form->Canvas.ShownText();
+        }
+        QCOMPARE(read, shown);
+    }
+
     void textOutFillsItsCellWithTheBrushColour()
     {
         Form->SetDigitFont();
