@@ -26,7 +26,9 @@ void TButton::keyPressEvent(QKeyEvent *Event)
     const Qt::KeyboardModifiers modifiers = Event->modifiers() & ~Qt::KeypadModifier;
     if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter)
         && modifiers == Qt::NoModifier) {
-        click();
+        // A held key repeats its press: it clicks once, when first pressed.
+        if (!Event->isAutoRepeat())
+            click();
         return;
     }
     QPushButton::keyPressEvent(Event);

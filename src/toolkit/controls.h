@@ -17,7 +17,8 @@ signals:
 
 protected:
     virtual void Click();
-    // Enter, on the main keys or the keypad, clicks the focused button, as Space does.
+    // Enter, on the main keys or the keypad, clicks the focused button, as Space does: once per
+    // press, however long the key is held.
     void keyPressEvent(QKeyEvent *Event) override;
 };
 

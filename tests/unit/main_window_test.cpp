@@ -5,7 +5,9 @@
 #include "toolkit/controls.h"
 #include "uzirbolat.h"
 
+#include <QApplication>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace {
@@ -166,6 +168,49 @@ private slots:
         QCOMPARE(fzirbolat->focusWidget(), static_cast<QWidget *>(fzirbolat->BitBtn1));
         QTest::keyClick(fzirbolat, Qt::Key_Backtab);
         QCOMPARE(fzirbolat->focusWidget(), static_cast<QWidget *>(fzirbolat->bstart));
+    }
+
+    // A held key repeats: its press and release come again and again, marked as repeats, until
+    // it is let go. Each button takes one click from it, Space when it is let go and Enter when
+    // it is first pressed.
+    void aHeldKeyClicksOnce_data()
+    {
+        QTest::addColumn<bool>("start"); // else Close
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("keypad");
+        for (const bool start : { true, false }) {
+            const char *button = start ? "Start" : "Close";
+            QTest::addRow("Space on %s", button) << start << int(Qt::Key_Space) << false;
+            QTest::addRow("Enter on %s", button) << start << int(Qt::Key_Return) << false;
+            QTest::addRow("keypad Enter on %s", button) << start << int(Qt::Key_Enter) << true;
+        }
+    }
+
+    void aHeldKeyClicksOnce()
+    {
+        QFETCH(bool, start);
+        QFETCH(int, key);
+        QFETCH(bool, keypad);
+        fzirbolat->show();
+        QVERIFY(QTest::qWaitForWindowActive(fzirbolat));
+        QAbstractButton *button
+            = start ? static_cast<QAbstractButton *>(fzirbolat->bstart) : fzirbolat->BitBtn1;
+        button->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(button));
+        int clicks = 0;
+        connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+        const Qt::KeyboardModifiers modifiers = keypad ? Qt::KeypadModifier : Qt::NoModifier;
+        const auto send = [&](QEvent::Type Type, bool Repeat) {
+            QKeyEvent event(Type, key, modifiers, QString(), Repeat);
+            QApplication::sendEvent(QApplication::focusWidget(), &event);
+        };
+        send(QEvent::KeyPress, false);
+        for (int repeat = 0; repeat < 10; ++repeat) {
+            send(QEvent::KeyRelease, true);
+            send(QEvent::KeyPress, true);
+        }
+        send(QEvent::KeyRelease, false);
+        QCOMPARE(clicks, 1);
     }
 };
 
