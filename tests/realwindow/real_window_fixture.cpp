@@ -5,31 +5,7 @@
 #include "sway_session.h"
 #endif
 
-#include <QDir>
 #include <QProcess>
-#include <unistd.h>
-
-OwnTemporaryFolder::OwnTemporaryFolder()
-{
-    const QDir parent(QDir::tempPath() + QStringLiteral("/zirbolat-tests"));
-    parent.mkpath(QStringLiteral("."));
-    // What tests that were killed left: their process is gone.
-    for (const QString &left : parent.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const qint64 pid = left.toLongLong(&number);
-        if (number && pid != getpid() && !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
-            QDir(parent.filePath(left)).removeRecursively();
-    }
-    Path = parent.filePath(QString::number(getpid()));
-    QDir(Path).removeRecursively();
-    parent.mkpath(Path);
-    qputenv("TMPDIR", QFile::encodeName(Path));
-}
-
-OwnTemporaryFolder::~OwnTemporaryFolder()
-{
-    QDir(Path).removeRecursively();
-}
 
 RealWindowFixture::RealWindowFixture(Needs What)
     : Start { QString::fromUtf8(ZirbolatExecutable), {}, {} }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "own_temporary_folder.h"
 #include "running_program.h"
 #include "wine_prefix.h"
 #include "x_session.h"
@@ -59,22 +60,6 @@ private:
 
 // Fails the test with what the program did when it is not ready.
 #define QVERIFY_READY(Program) QVERIFY2((Program).IsReady(), qPrintable((Program).Describe()))
-
-// Every temporary folder that a real-window test makes (a Wine prefix, the compositor's runtime,
-// a screen reader's home) is made in one folder of the test's own, zirbolat-tests/<pid> in the
-// system's temporary folder (TMPDIR for the test process), which goes when the test ends. A test
-// that was killed leaves it behind; the next one removes it.
-class OwnTemporaryFolder
-{
-public:
-    OwnTemporaryFolder();
-    ~OwnTemporaryFolder();
-    OwnTemporaryFolder(const OwnTemporaryFolder &) = delete;
-    OwnTemporaryFolder &operator=(const OwnTemporaryFolder &) = delete;
-
-private:
-    QString Path;
-};
 
 // The test process itself only renders reference digits, offscreen; the programs it starts get
 // the test's own desktop.
