@@ -15,15 +15,17 @@ class ClosingTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<TestApplication> App;
-    bool TimedOut = false;
 
-    // Runs the event loop with Action queued as its first event; gives up after 20 s.
-    void Run(const std::function<void()> &Action)
+    // Runs the event loop with Action queued as its first event. On the scripted clock every case
+    // ends its loop within a tenth of a second here; one that has not after BoundMs never will,
+    // and ends the test at once, naming the case (ending the loop from here would take the very
+    // wake-up that failed).
+    static void Run(const std::function<void()> &Action)
     {
+        constexpr int BoundMs = 5000;
         QTimer::singleShot(0, fzirbolat, Action);
-        QTimer::singleShot(20000, fzirbolat, [this] {
-            TimedOut = true;
-            Application->Terminate();
+        QTimer::singleShot(BoundMs, fzirbolat, [] {
+            qFatal("the event loop did not end within %d ms of the case's start", BoundMs);
         });
         Application->Run();
     }
@@ -43,7 +45,6 @@ private slots:
     void init()
     {
         App = std::make_unique<TestApplication>();
-        TimedOut = false;
         Application->CreateForm(fzirbolat);
     }
 
@@ -72,7 +73,6 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(fzirbolat));
             close();
         });
-        QVERIFY(!TimedOut);
         QVERIFY(Application->Terminated());
         // The request ends the program; it neither hides nor destroys the window.
         QVERIFY(fzirbolat->isVisible());
@@ -91,7 +91,6 @@ private slots:
         Run([] { ClickStartOnceShown(); });
         recorder.Display << recorder.Shown();
 
-        QVERIFY(!TimedOut);
         QCOMPARE(closedAt, QStringLiteral("20"));
         QVERIFY(Application->Terminated());
         QCOMPARE(recorder.Display, QStringList(QStringLiteral("  ")) + AllStates());
@@ -113,7 +112,6 @@ private slots:
         Run([] { ClickStartOnceShown(); });
         recorder.Display << recorder.Shown();
 
-        QVERIFY(!TimedOut);
         QCOMPARE(recorder.Display,
                  QStringList(QStringLiteral("  ")) + AllStates().mid(0, 31) + AllStates()
                      + AllStates(31));
@@ -165,7 +163,6 @@ private slots:
         Run([] { ClickStartOnceShown(); });
         recorder.Display << recorder.Shown();
 
-        QVERIFY(!TimedOut);
         QVERIFY(closed);
         QVERIFY(Application->Terminated());
         // Paints from the first tick read on: the window's own first paint comes before it.
