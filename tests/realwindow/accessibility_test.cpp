@@ -7,6 +7,8 @@
 #include "expected_window.h"
 #include "real_window_fixture.h"
 
+#include <QRegularExpression>
+
 using Node = AccessibilityBus::Node;
 
 namespace {
@@ -126,6 +128,48 @@ private slots:
                                "label ''", "push button 'Close'" }));
         QVERIFY2(Bus->NameChanges().endsWith(QString()),
                  qPrintable(Bus->NameChanges().mid(100).join(QLatin1Char(','))));
+    }
+
+    // Minimised during a run, the window shows nothing while the run goes on: the counter reads
+    // the state drawn last, one state at a time, and after the window is back the run reads on
+    // to 9 9.
+    void theCounterReadsOneStateWhileTheWindowIsMinimised()
+    {
+        XSession *x = Fixture->X;
+        if (!x)
+            QSKIP("sway has no minimised windows: it ignores a client's request to minimise");
+        const auto program = Launch();
+        QVERIFY_READY(*program);
+        const qint64 pid = program->Process().processId();
+        QVERIFY(Bus->Application(pid));
+        Bus->WatchNameChanges(pid);
+        program->ClickStart();
+        QVERIFY2(!program->WaitUntilReached(QStringLiteral("10"), 20000).isEmpty(),
+                 qPrintable(program->Describe()));
+        x->Minimise(program->Id());
+        QTRY_VERIFY_WITH_TIMEOUT(!x->IsMapped(program->Id()), 10000);
+        // A second's states drawn while minimised.
+        const qsizetype minimisedFrom = Bus->NameChanges().size();
+        program->WhileRunning([&] { return Bus->NameChanges().size() >= minimisedFrom + 10; },
+                              20000, 20);
+        const Node minimised = Window(*program, [](const Node &W) {
+            return W.Children.size() == 4 && !W.Children[2].Name.isEmpty();
+        });
+        x->Restore(program->Id());
+        QTRY_VERIFY_WITH_TIMEOUT(x->IsMapped(program->Id()), 10000);
+        program->WhileRunning([&] { return Bus->NameChanges().contains(QStringLiteral("9 9")); },
+                              30000, 5);
+
+        const QStringList changes = Bus->NameChanges();
+        const QString trace = changes.join(QLatin1Char(','));
+        QVERIFY2(changes.size() >= minimisedFrom + 10 && changes.last() == QLatin1String("9 9"),
+                 qPrintable(trace));
+        static const QRegularExpression oneState(QStringLiteral("^([0-9] [0-9])?$"));
+        for (const QString &name : changes)
+            QVERIFY2(oneState.match(name).hasMatch(), qPrintable(trace));
+        QVERIFY2(minimised.Children.size() == 4
+                     && oneState.match(minimised.Children[2].Name).hasMatch(),
+                 qPrintable(Outline(minimised).join(QLatin1Char(','))));
     }
 };
 
