@@ -1,5 +1,6 @@
 // Measures Zirbolat against the floor the toolkit sets and prints one table. Each figure is a
 // median over repeated runs after a warm-up; comparisons are paired run by run.
+#include "expected_window.h"
 #include "running_program.h"
 #include "wine_prefix.h"
 #include "x_session.h"
@@ -140,10 +141,10 @@ int main(int argc, char *argv[])
                 QThread::usleep(500);
             runs.push_back(double(clock.nsecsElapsed()) / 1e9);
         }
-        // A wait ends on the first tick read more than 100 ticks after the one it began with, and
-        // the
-        // next wait begins with that tick: on a 1 ms tick, 100 chained waits span 100 x 101 ms.
-        const double runFloor = 100 * 0.101;
+        // A wait ends on the first tick read more than a step's ticks after the one it began
+        // with, and the next wait begins with that tick: on a 1 ms tick, the chained waits of a
+        // run span its states times the shortest step.
+        const double runFloor = ExpectedWindow::States * ExpectedWindow::ShortestStepMs / 1000.0;
         rows.push_back({ "run length, Start click to 9 9, s", Fixed(Median(runs), 3),
                          Fixed(runFloor, 3), Fixed(Median(runs) / runFloor, 4), "<= 10.10 s",
                          Median(runs) <= 10.10 });

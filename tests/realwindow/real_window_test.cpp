@@ -132,11 +132,12 @@ private slots:
         clock.start();
         const CounterWatch watch = program->WatchUntilNineNine(30000, QStringLiteral("00"));
         const qint64 runLength = clock.elapsed();
-        // Red digits in order, every state from 0 0 to 9 9, after 100 waits of over 100 ms.
+        // Red digits in order, every state from 0 0 to 9 9, after a wait of over a step each.
         const QString trace = watch.Trace();
         qInfo("%s", qPrintable(trace));
         QVERIFY2(watch.CountedToNineNine(), qPrintable(trace));
-        QVERIFY2(runLength >= 10000, qPrintable(QString::number(runLength)));
+        QVERIFY2(runLength >= ExpectedWindow::ShortestRunMs,
+                 qPrintable(QString::number(runLength)));
 
         // The digits stay until the window is repainted; then only the background is there.
         QVERIFY(WaitUntilIdle(program->Process().processId(), 10000));
@@ -346,7 +347,8 @@ private slots:
         QVERIFY2(watch.CountedToNineNine(true), qPrintable(watch.Trace()));
         QVERIFY2(program->EndedWithZero(10000), qPrintable(program->Describe()));
         const qint64 endedAfter = clock.elapsed();
-        QVERIFY2(endedAfter >= 10000, qPrintable(QString::number(endedAfter)));
+        QVERIFY2(endedAfter >= ExpectedWindow::ShortestRunMs,
+                 qPrintable(QString::number(endedAfter)));
     }
 
     void anIdleProgramUsesNoProcessorTime()

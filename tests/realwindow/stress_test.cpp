@@ -3,6 +3,7 @@
 // of the program replace its tick source (faster, or just below the wrap) or add a failing
 // handler; everything else is the shipped program.
 
+#include "expected_window.h"
 #include "real_window_fixture.h"
 
 #include <QElapsedTimer>
@@ -148,8 +149,9 @@ private slots:
         clock.start();
         const CounterWatch watch = program.WatchUntilNineNine(30000, QStringLiteral("00"));
         QVERIFY2(watch.CountedToNineNine(), qPrintable(watch.Trace()));
-        // The tick wraps 3 s into the run; every wait still lasts over 100 ms.
-        QVERIFY2(clock.elapsed() >= 10000, qPrintable(QString::number(clock.elapsed())));
+        // The tick wraps 3 s into the run; every wait still lasts over a step.
+        QVERIFY2(clock.elapsed() >= ExpectedWindow::ShortestRunMs,
+                 qPrintable(QString::number(clock.elapsed())));
     }
 };
 

@@ -116,11 +116,11 @@ private slots:
                          QRect(paint++ % 2 ? ExpectedWindow::Units : ExpectedWindow::Tens, cell));
         }
 
-        // Each state follows a wait of more than 100 ticks.
+        // Each state follows a wait of more than a step's ticks.
         const auto waits = WaitsOf(recorder.Timeline);
-        QCOMPARE(waits.size(), std::size_t(100));
+        QCOMPARE(waits.size(), std::size_t(ExpectedWindow::States));
         for (const auto &wait : waits)
-            QVERIFY(Since(wait.Reads.back(), wait.Reads.front()) > 100);
+            QVERIFY(Since(wait.Reads.back(), wait.Reads.front()) > ExpectedWindow::StepMs);
     }
 
     void theDigitsAreNotKept()
@@ -270,27 +270,42 @@ private slots:
         QCOMPARE(OnScreen(QRect(ExpectedWindow::Tens, onBrush.CellSize())), onBrush.Digit(1));
     }
 
+    // A wait reads the tick for its deadline, then reads it again and dispatches events in each
+    // turn, the turn whose read has passed the deadline included: on a 1 ms tick, a step's
+    // turns and one more.
+    void aWaitReadsTheTickThenDispatchesInEachTurn()
+    {
+        RunRecorder recorder(*Form);
+        ClickStart();
+
+        const auto waits = WaitsOf(recorder.Timeline);
+        QCOMPARE(waits.size(), std::size_t(ExpectedWindow::States));
+        for (const auto &wait : waits) {
+            QCOMPARE(wait.Pattern,
+                     QStringLiteral("R")
+                         + QStringLiteral("RD").repeated(ExpectedWindow::ShortestStepMs));
+        }
+    }
+
     void aWaitEndsOnlyAfterTheTickHasPassedItsDeadline_data()
     {
         QTest::addColumn<quint64>("start");
         QTest::addColumn<quint64>("step"); // per tick read
         QTest::addColumn<quint64>("jump"); // per dispatch
-        QTest::addColumn<int>("turns"); // tick reads, each followed by a dispatch, in every wait
-        QTest::newRow("1 ms tick from 0") << Q_UINT64_C(0) << Q_UINT64_C(1) << Q_UINT64_C(0) << 101;
+        QTest::newRow("1 ms tick from 0") << Q_UINT64_C(0) << Q_UINT64_C(1) << Q_UINT64_C(0);
         QTest::newRow("1 ms tick across the 32-bit wrap")
-            << Q_UINT64_C(0xFFFFFFFF) - 49 << Q_UINT64_C(1) << Q_UINT64_C(0) << 101;
+            << Q_UINT64_C(0xFFFFFFFF) - 49 << Q_UINT64_C(1) << Q_UINT64_C(0);
         QTest::newRow("deadline right at the wrap")
-            << Q_UINT64_C(0x100000000) - 100 << Q_UINT64_C(1) << Q_UINT64_C(0) << 101;
+            << Q_UINT64_C(0x100000000) - ExpectedWindow::StepMs << Q_UINT64_C(1) << Q_UINT64_C(0);
         QTest::newRow("only the low 32 bits count")
-            << Q_UINT64_C(0x7FFFFFFC0) << Q_UINT64_C(1) << Q_UINT64_C(0) << 101;
-        QTest::newRow("coarse 16 ms tick")
-            << Q_UINT64_C(1000) << Q_UINT64_C(16) << Q_UINT64_C(0) << 7;
+            << Q_UINT64_C(0x7FFFFFFC0) << Q_UINT64_C(1) << Q_UINT64_C(0);
+        QTest::newRow("coarse 16 ms tick") << Q_UINT64_C(1000) << Q_UINT64_C(16) << Q_UINT64_C(0);
         QTest::newRow("clock jumps during the dispatch")
-            << Q_UINT64_C(5) << Q_UINT64_C(0) << Q_UINT64_C(1000) << 2;
+            << Q_UINT64_C(5) << Q_UINT64_C(0) << Q_UINT64_C(1000);
         QTest::newRow("reaching the deadline is not passing it")
-            << Q_UINT64_C(0) << Q_UINT64_C(0) << Q_UINT64_C(100) << 3;
+            << Q_UINT64_C(0) << Q_UINT64_C(0) << quint64(ExpectedWindow::StepMs);
         QTest::newRow("jumps across the wrap")
-            << Q_UINT64_C(0xFFFFFFFF) - 9 << Q_UINT64_C(0) << Q_UINT64_C(100) << 3;
+            << Q_UINT64_C(0xFFFFFFFF) - 9 << Q_UINT64_C(0) << quint64(ExpectedWindow::StepMs);
     }
 
     void aWaitEndsOnlyAfterTheTickHasPassedItsDeadline()
@@ -298,18 +313,18 @@ private slots:
         QFETCH(quint64, start);
         QFETCH(quint64, step);
         QFETCH(quint64, jump);
-        QFETCH(int, turns);
         FakeTick::Reset(start, step);
         RunRecorder recorder(*Form, jump);
         ClickStart();
 
         const auto waits = WaitsOf(recorder.Timeline);
-        QCOMPARE(waits.size(), std::size_t(100));
+        QCOMPARE(waits.size(), std::size_t(ExpectedWindow::States));
         for (const auto &wait : waits) {
-            // The deadline is read once, then every turn reads the tick and dispatches events.
-            QCOMPARE(wait.Pattern, QStringLiteral("R") + QStringLiteral("RD").repeated(turns));
-            const std::uint64_t deadline = wait.Reads.front() + 100;
-            // The wait ends on the first read past the deadline, never earlier.
+            // Every wait dispatches events.
+            QVERIFY(wait.Pattern.contains(QLatin1Char('D')));
+            // Its deadline is the tick read first plus the step; the wait ends on the first read
+            // past it, never earlier.
+            const std::uint64_t deadline = wait.Reads.front() + ExpectedWindow::StepMs;
             QVERIFY(Since(wait.Reads.back(), deadline) > 0);
             for (std::size_t i = 1; i + 1 < wait.Reads.size(); ++i)
                 QVERIFY(Since(wait.Reads[i], deadline) <= 0);

@@ -2,6 +2,7 @@
 // counting check on a real desktop, here on made-up screens and read schedules.
 
 #include "counter_watch.h"
+#include "expected_window.h"
 
 #include <QTest>
 
@@ -12,7 +13,7 @@ namespace {
 using Screen = std::vector<std::pair<QString, qint64>>;
 
 // A run from First to Last, each state for StateMs.
-Screen Run(int First, int Last, qint64 StateMs = 101)
+Screen Run(int First, int Last, qint64 StateMs = ExpectedWindow::ShortestStepMs)
 {
     Screen screen;
     for (int state = First; state <= Last; ++state)
@@ -186,7 +187,8 @@ private slots:
             << "99" << States("62") << false << true;
         // A stall is excused for as long as a desktop stalls, no longer: a run that froze on 2 9
         // for the time of 2 9 to 7 0 (over 4 s) and went on at 7 1 skipped 3 0 to 7 0.
-        Screen frozen = Changed(clean, QStringLiteral("29"), qint64(42) * 101);
+        Screen frozen
+            = Changed(clean, QStringLiteral("29"), qint64(42) * ExpectedWindow::ShortestStepMs);
         frozen.erase(frozen.begin() + 30, frozen.begin() + 71);
         QTest::newRow("a run that froze for 4 s, read every 5 ms")
             << Watch(frozen, end, 5) << false << "00"
@@ -248,8 +250,8 @@ private slots:
         // the run, what it could not watch is not the program's fault.
         const Screen ninetyNine = EndedAt(99);
         QTest::newRow("a program that ended after 9 9, the watcher blind from 9 7 on")
-            << Watch(ninetyNine, Length(Run(0, 99)) + 500, 20, (97 * 101) + 60,
-                     Length(Run(0, 99)) + 50)
+            << Watch(ninetyNine, Length(Run(0, 99)) + 500, 20,
+                     (97 * ExpectedWindow::ShortestStepMs) + 60, Length(Run(0, 99)) + 50)
             << true << "00"
             << "00"
             << "97" << QStringList() << true << true;
@@ -268,7 +270,7 @@ private slots:
             << "99" << States("00 01") << false << true;
         // The run's first wait shows the background; a run that begins with 0 1 skipped 0 0.
         Screen fromOne = Run(1, 99);
-        fromOne.insert(fromOne.begin(), { QStringLiteral("  "), 101 });
+        fromOne.insert(fromOne.begin(), { QStringLiteral("  "), ExpectedWindow::ShortestStepMs });
         QTest::newRow("a run that skipped its first state")
             << Watch(fromOne, end) << false << "00"
             << "01"

@@ -1,14 +1,16 @@
 #include "counter_watch.h"
 
+#include "expected_window.h"
+
 #include <algorithm>
 #include <utility>
 
 CounterWatch JudgeCounterWatch(const std::vector<CounterRead> &Reads, qint64 EndMs, bool Ended,
                                const QString &From, std::optional<qint64> FromSinceMs)
 {
-    // Each state stays for more than 100 ms; a quarter of that is left for the screen showing one
+    // Each state stays for more than a step; a quarter of that is left for the screen showing one
     // state late and the next on time.
-    constexpr qint64 StateMs = 100;
+    constexpr qint64 StateMs = ExpectedWindow::StepMs;
     constexpr qint64 SlackMs = 25;
     // The longest time a desktop is excused for keeping one state on screen while the program
     // drew the next ones, unseen: a stall longer than this is the program's, which skipped them.

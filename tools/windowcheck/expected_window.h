@@ -30,6 +30,13 @@ inline constexpr char DigitFamily[] = "Arial";
 inline constexpr int DigitPointSize = 30;
 inline constexpr int DigitPixelHeight = 40;
 inline constexpr QRgb DigitColor = 0xffff0000;
+// A run: its states, each drawn after a wait that lasts more than StepMs by the tick, so that a
+// run lasts more than ShortestRunMs. On a tick of a millisecond a wait lasts ShortestStepMs at
+// least.
+inline constexpr int States = 100;
+inline constexpr int StepMs = 100;
+inline constexpr int ShortestRunMs = States * StepMs;
+inline constexpr int ShortestStepMs = StepMs + 1;
 // A point that shows the window's background, away from every control and digit.
 inline constexpr QPoint Background { 10, 200 };
 
