@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# changelog.sh FACT: a fact of the release, from debian/changelog's top entry as
-# dpkg-parsechangelog reads it (every script and CMake take them from here):
+# changelog.sh FACT [CHANGELOG]: a fact of the release, from debian/changelog's top entry (or
+# CHANGELOG's) as dpkg-parsechangelog reads it. Every script takes them from here; CMake reads
+# them itself (cmake/Release.cmake), the same, as tests/packaging/release_facts_test.sh checks:
 #
 #     name     the source package's name
 #     version  the release's version, without the ~debNNuN that a build for one Debian release
@@ -10,12 +11,12 @@
 #
 # Fails, saying why, when the changelog cannot be read.
 set -euo pipefail
-changelog="$(cd "$(dirname "$0")/.." && pwd)/debian/changelog"
+changelog=${2:-"$(cd "$(dirname "$0")/.." && pwd)/debian/changelog"}
 case "${1:-}" in
   name) field=Source ;;
   version) field=Version ;;
   epoch | date) field=Timestamp ;;
-  *) echo "usage: $0 name|version|epoch|date" >&2; exit 2 ;;
+  *) echo "usage: $0 name|version|epoch|date [CHANGELOG]" >&2; exit 2 ;;
 esac
 value=$(dpkg-parsechangelog -l "$changelog" -S "$field") \
   || { echo "$changelog: dpkg-parsechangelog could not read it" >&2; exit 1; }

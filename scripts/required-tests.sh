@@ -12,8 +12,8 @@ set -euo pipefail
 set_name=$1 build=$2
 headless="counter_run_test main_window_test closing_test error_box_test counter_watch_test
   digit_reading_test"
-linux="$headless resources_test install_test desktop_entry_test metainfo_test clang_tidy
-  real_window_test stress_test display_test accessibility_test screen_reader_test
+linux="$headless resources_test install_test desktop_entry_test metainfo_test release_facts_test
+  clang_tidy real_window_test stress_test display_test accessibility_test screen_reader_test
   deb_lintian_test deb_hardening_test ${cross_architectures[*]/#/deb_hardening_test_}"
 windows_release="windows_executable_test real_window_test_wine real_window_test_wine_installed
   ui_automation_test windows_setup_test windows_reproducible_test windows_notices_test
