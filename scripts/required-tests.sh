@@ -25,7 +25,7 @@ case "$set_name" in
     for arch in "${cross_architectures[@]}"; do builds+=("${debian_suites[@]/%/_$arch}"); done
     required="$linux real_window_test_wayland accessibility_test_wayland
       ${builds[*]/#/deb_autopkgtest_} ${builds[*]/#/deb_install_test_}
-      deb_reproducible_test root_mounts_test" ;;
+      deb_reproducible_test root_mounts_test source_build_test" ;;
   linux) required=$linux ;;
   windows) required="$linux resource_script_test" ;;
   windows-release) required=$windows_release ;;

@@ -139,6 +139,9 @@ make_roots() {
     { ./scripts/make-root.sh "$suite" && ./scripts/make-root.sh "$suite" autopkgtest; } &
     made+=($!)
   done
+  # The one the source is built in without Debian's packaging tools (source_build_test).
+  ./scripts/make-root.sh "${debian_suites[0]}" source &
+  made+=($!)
   waited "${made[@]}"
 }
 export -f make_roots
