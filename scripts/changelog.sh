@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # changelog.sh FACT [CHANGELOG]: a fact of the release, from debian/changelog's top entry (or
 # CHANGELOG's) as dpkg-parsechangelog reads it. Every script takes them from here; CMake reads
-# them itself (cmake/Release.cmake), the same, as tests/packaging/release_facts_test.sh checks:
+# them itself (cmake/DebianChangelog.cmake), the same, as tests/packaging/release_facts_test.sh
+# checks:
 #
 #     name     the source package's name
 #     version  the release's version, without the ~debNNuN that a build for one Debian release

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# release_facts_test.sh CMAKE: CMake reads a Debian changelog's top entry (cmake/Release.cmake, run
-# as a script by CMAKE) as dpkg-parsechangelog reads it for the scripts (scripts/changelog.sh):
+# release_facts_test.sh CMAKE: CMake reads a Debian changelog's top entry
+# (cmake/DebianChangelog.cmake, run as a script by CMAKE) as dpkg-parsechangelog reads it for the scripts (scripts/changelog.sh):
 # the same name, version, epoch and date, for debian/changelog and for a table of entries whose
 # versions and dates the reading must get right, above an older entry that it must not read. What
 # it cannot read, it refuses, naming the file and why.
@@ -52,7 +52,7 @@ for i in "${!readable[@]}"; do
 done
 for file in "${files[@]}"; do
   entry="$(head -1 "$file" | cut -d';' -f1),$(grep -m1 '^ -- ' "$file" | sed 's/.*>//')"
-  read=$("$cmake" -DCHANGELOG="$file" -P "$here/cmake/Release.cmake" 2>&1) \
+  read=$("$cmake" -DCHANGELOG="$file" -P "$here/cmake/DebianChangelog.cmake" 2>&1) \
     || { echo "FAIL ($entry): CMake could not read it: $read"; status=1; continue; }
   told=""
   for fact in "${facts[@]}"; do
@@ -71,7 +71,7 @@ for i in "${!unreadable[@]}"; do
   changelog "$work/unreadable-$i" "${unreadable[$i]%%|*}" "${unreadable[$i]#*|}"
 done
 for file in "${refused[@]}"; do
-  if said=$("$cmake" -DCHANGELOG="$file" -P "$here/cmake/Release.cmake" 2>&1); then
+  if said=$("$cmake" -DCHANGELOG="$file" -P "$here/cmake/DebianChangelog.cmake" 2>&1); then
     echo "FAIL: CMake read what it cannot, from $file:"
     cat "$file"
     status=1
