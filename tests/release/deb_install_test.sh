@@ -2,9 +2,10 @@
 # deb_install_test.sh SUITE PACKAGE: installs the Debian package with apt into a bare Debian root
 # of SUITE (bookworm or trixie: apt only, made once by scripts/make-root.sh; of the package's
 # architecture, another one than this machine's running through qemu-user), checks that apt
-# brought what the program needs and nothing of the build, then purges the package and checks that
-# none of its files is left. (Its autopkgtests run the installed program.) apt's downloaded archives are kept in a cache outside the work tree between
-# runs, one for each release and architecture. Needs root.
+# brought what the program needs (a proportional font for the buttons among it) and nothing of the
+# build, then purges the package and checks that none of its files is left. (Its autopkgtests run
+# the installed program.) apt's downloaded archives are kept in a cache outside the work tree
+# between runs, one for each release and architecture. Needs root.
 #
 # Emulated, installing what the package depends on (Qt, some 200 packages with what they
 # recommend) takes dpkg three minutes on Debian 12 and six on 13, the same each run. So there, apt
@@ -76,6 +77,14 @@ echo -n "apt installed $(echo "$added" | wc -l) packages on $suite ($arch) in $t
 [ ! -f "$kept" ] || echo -n ", the package alone into the root of an earlier run of its plan"
 echo
 [ -x "$root/usr/bin/zirbolat" ] || { echo "no /usr/bin/zirbolat"; exit 1; }
+# The buttons are drawn in Qt's default font, "Sans Serif", which fontconfig resolves among the
+# fonts installed: a proportional one (spacing 0), not a monospaced one (100).
+sans=$(in_root fc-match -f '%{family[0]} (spacing %{spacing:-0})' 'Sans Serif')
+if [[ "$sans" != *" (spacing 0)" ]]; then
+  echo "the buttons' font, \"Sans Serif\", is not proportional: $sans"
+  exit 1
+fi
+echo "the buttons' font on $suite: $sans"
 echo "Qt on $suite: $(in_root dpkg-query -W -f '${Version}' libqt6widgets6)"
 files=$(dpkg-deb --fsys-tarfile "$package" | tar -t | grep -v '/$' | sed 's|^\./|/|')
 started=$(date +%s)
