@@ -15,7 +15,7 @@ const QString LockName = QStringLiteral(".lock");
 const QString NewLockName = QStringLiteral(".lock.new");
 // A folder without a lock is one being made, or one that an older build of the tests left; none
 // is being made for this long.
-constexpr qint64 AbandonedAfterSeconds = 24 * 3600;
+constexpr qint64 AbandonedAfterSeconds = qint64(24) * 3600;
 
 int OpenLock(const QString &Path, int Flags)
 {
