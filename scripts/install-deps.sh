@@ -72,6 +72,14 @@ if [ "$profile" = all ] || [ "$profile" = roots ]; then
   # qemu-user, registered with binfmt_misc.
   packages+=(mmdebstrap arch-test qemu-user-static binfmt-support)
 fi
+# >>> autopkgtest and piuparts (tests/release/deb_autopkgtest.sh, deb_install_test.sh)
+if [ "$profile" = all ] || [ "$profile" = roots ]; then
+  # The packages' autopkgtests run through autopkgtest's unshare server, in a root of their
+  # release; piuparts installs and purges them in a bare one. The unshare server maps ids through
+  # newuidmap (uidmap), with a range of subordinate ids for root (set below).
+  packages+=(autopkgtest piuparts uidmap)
+fi
+# <<< autopkgtest and piuparts
 if [ "$profile" = autopkgtest ]; then
   packages+=(autopkgtest)
 fi
@@ -107,6 +115,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+# >>> autopkgtest and piuparts: root's subordinate ids, which newuidmap maps into the unshare
+# server's roots, where /etc/subuid or /etc/subgid has none: 65536 ids after every range taken.
+if [[ " ${packages[*]} " == *" uidmap "* ]]; then
+  for ids in /etc/subuid /etc/subgid; do
+    grep -q '^root:' "$ids" 2>/dev/null && continue
+    first=$(cat "$ids" 2>/dev/null \
+      | awk -F: 'BEGIN { n = 100000 } $2 + $3 > n { n = $2 + $3 } END { print n }')
+    echo "root:$first:65536" | $sudo tee -a "$ids" >/dev/null
+  done
+fi
+# <<< autopkgtest and piuparts
 # Where no init system registered qemu-user with binfmt_misc at installation (a container, a
 # machine not booted since), binfmt-support does it now.
 if [[ " ${packages[*]} " == *" binfmt-support "* ]] && [ ! -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ]; then
