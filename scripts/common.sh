@@ -21,6 +21,17 @@ in_own_namespaces() { # MARKER SCRIPT ARG...
 # Where long builds (Qt for Windows, the Debian roots, apt's downloads) are kept, outside the
 # work tree.
 zirbolat_cache=${ZIRBOLAT_CACHE:-/var/cache/zirbolat}
+# Mounts a tmpfs of the calling script's own as its TMPDIR, on the cache's folder "tmp", which
+# only the script's namespace sees it on (every run mounts its own there): what the tools it runs
+# unpack into TMPDIR (autopkgtest's, piuparts' and mmdebstrap's roots, which they leave behind
+# when killed) goes with the namespace however the script ends, and nothing of it stays in /tmp,
+# not even an empty folder. For the first process of a namespace of its own (in_own_namespaces).
+tmpdir_on_tmpfs() {
+  [ "$$" -eq 1 ] || { echo "tmpdir_on_tmpfs: not in a namespace of its own" >&2; return 1; }
+  export TMPDIR=$zirbolat_cache/tmp
+  mkdir -p "$TMPDIR"
+  mount -t tmpfs -o mode=1777 zirbolat-tmp "$TMPDIR"
+}
 # One count in a real window at a time on this machine: the test command's stages that count, and
 # the emulated packages' counts beside them (flock).
 counting_lock=$zirbolat_cache/.counting.lock

@@ -4,8 +4,6 @@
 #
 #     scripts/install-deps.sh run    building the program and running it (or its headless demo)
 #     scripts/install-deps.sh roots  making Debian roots (scripts/make-root.sh), and nothing else
-#     scripts/install-deps.sh autopkgtest  running the Debian package's autopkgtests, and nothing
-#                                    else (a root's own, as Debian's CI has it)
 #     scripts/install-deps.sh source  configuring the source with its defaults and building the
 #                                    program, and nothing else: none of Debian's packaging tools
 #                                    (dpkg-dev), as on a system that is not Debian
@@ -27,13 +25,13 @@ set -euo pipefail
 list=""
 [ "${1:-}" != --list ] || { list=1; shift; }
 profile=${1:-all}
-case "$profile" in run | roots | autopkgtest | source | linux | windows | all) ;;
-  *) echo "usage: $0 [--list] [run|roots|autopkgtest|source|linux|windows|all] [SUITE]" >&2; exit 2 ;;
+case "$profile" in run | roots | source | linux | windows | all) ;;
+  *) echo "usage: $0 [--list] [run|roots|source|linux|windows|all] [SUITE]" >&2; exit 2 ;;
 esac
 VERSION_CODENAME=${2:-$(. /etc/os-release && echo "$VERSION_CODENAME")}
 
 packages=()
-if [ "$profile" != roots ] && [ "$profile" != autopkgtest ] && [ "$profile" != source ]; then
+if [ "$profile" != roots ] && [ "$profile" != source ]; then
   packages+=(
     # The program, and the Wayland platform plugin for Wayland sessions.
     build-essential cmake ninja-build
@@ -80,9 +78,6 @@ if [ "$profile" = all ] || [ "$profile" = roots ]; then
   packages+=(autopkgtest piuparts uidmap)
 fi
 # <<< autopkgtest and piuparts
-if [ "$profile" = autopkgtest ]; then
-  packages+=(autopkgtest)
-fi
 if [ "$profile" = source ]; then
   # A compiler without build-essential, which brings dpkg-dev.
   packages+=(cmake ninja-build g++ qt6-base-dev)

@@ -148,9 +148,8 @@ export -f make_roots
 export other other_profile
 beside "the Debian roots" lowest make_roots
 # The roots of the other architectures, which run through qemu-user: emulated, apt takes many
-# minutes where it takes seconds here. A bare root to install the package into (on the root that
-# leaves, the autopkgtests' root is made), and a build root of this machine's that cross-builds
-# the real-window checks for them.
+# minutes where it takes seconds here. A bare root to install the package into, and a build root of
+# this machine's that cross-builds the real-window checks for them.
 make_emulated_roots() { # all at once: one after another, they kept one processor of two busy
   # at the end of a cold run, when nothing else was left to do. They need no package: they are
   # made from the start, a step above the lowest priority, as the Windows release is.
