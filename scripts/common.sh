@@ -70,12 +70,6 @@ emulated_tests_control() {
       print stanza
     }' "$(dirname "${BASH_SOURCE[0]}")/../debian/tests/control"
 }
-# SUITE ARCH: the root that the last passing installation of the package of SUITE and ARCH,
-# emulated, left when it purged it (tests/release/deb_install_test.sh), on which the root of its
-# autopkgtests is made (a link to the tarball of its plan).
-installed_root() {
-  echo "$zirbolat_cache/$1-apt-$2-installed.tar"
-}
 # The Debian release whose MinGW-w64 (GCC 14), Qt host tools (Qt 6.8) and Wine (10) build and run
 # the Windows release. Where this machine runs another release, that happens in a root of it
 # (scripts/in-root.sh).

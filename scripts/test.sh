@@ -202,8 +202,8 @@ use_compiler_cache
 stage "building on $this" ./scripts/build.sh -DZIRBOLAT_WERROR=ON "${deb_artifacts[@]/#/-D}"
 # The arm64 packages in roots of their architecture, through qemu-user, beside the stages: installed
 # and purged, and their autopkgtests but the screen reader's, with the real-window checks
-# cross-built here. Emulated, apt takes minutes where a root is made or a plan of apt's is new
-# (tests/release/deb_install_test.sh), over processor time the stages leave. With the Windows
+# cross-built here. Emulated, apt takes minutes where a root is made and in each of piuparts'
+# runs (tests/release/deb_install_test.sh), over processor time the stages leave. With the Windows
 # release, the longest chain of a cold run: at the lowest priority, it shared what the stages and
 # that job left with the other jobs, and ran alone for the last twelve minutes; it is a step
 # above them, as that job is. Their counts take turns with the stages that count (the lock of
