@@ -69,8 +69,10 @@ if [ "$profile" = all ]; then
 fi
 if [ "$profile" = all ] || [ "$profile" = roots ]; then
   # The Debian roots to build, test and install the package in; arm64 roots run through
-  # qemu-user, registered with binfmt_misc.
-  packages+=(mmdebstrap arch-test qemu-user-static binfmt-support)
+  # qemu-user, registered with binfmt_misc. The binary packages are built by sbuild in its unshare
+  # mode, which maps the ids of its user namespace through newuidmap (uidmap). On Debian 12,
+  # installing sbuild may bring a newer apt or passwd from the security archive with it.
+  packages+=(mmdebstrap arch-test qemu-user-static binfmt-support sbuild uidmap)
 fi
 if [ "$profile" = autopkgtest ]; then
   packages+=(autopkgtest)
@@ -106,6 +108,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+# The unshare modes map the ids of their user namespace to subordinate ids of the calling user:
+# for root, where it has none, a range above every other account's.
+if [[ " ${packages[*]} " == *" uidmap "* ]]; then
+  for ids in uid gid; do
+    grep -qs '^root:' "/etc/sub$ids" && continue
+    start=$(cat /etc/subuid /etc/subgid 2>/dev/null \
+      | awk -F: '$2 + $3 > end { end = $2 + $3 } END { print (end > 100000 ? end : 100000) }')
+    $sudo usermod --add-sub${ids}s "$start-$((start + 65535))" root
+  done
 fi
 # Where no init system registered qemu-user with binfmt_misc at installation (a container, a
 # machine not booted since), binfmt-support does it now.
