@@ -21,6 +21,13 @@ in_own_namespaces() { # MARKER SCRIPT ARG...
 # Where long builds (Qt for Windows, the Debian roots, apt's downloads) are kept, outside the
 # work tree.
 zirbolat_cache=${ZIRBOLAT_CACHE:-/var/cache/zirbolat}
+# SUITE: this system's apt sources (deb822 or one-line), with its release changed to SUITE: what
+# the Debian roots are made from.
+debian_sources() {
+  local sources=/etc/apt/sources.list.d/debian.sources
+  [ -f "$sources" ] || sources=/etc/apt/sources.list
+  sed "s/\b$(. /etc/os-release && echo "$VERSION_CODENAME")\b/$1/g" "$sources"
+}
 # One count in a real window at a time on this machine: the test command's stages that count, and
 # the emulated packages' counts beside them (flock).
 counting_lock=$zirbolat_cache/.counting.lock
