@@ -21,6 +21,16 @@ in_own_namespaces() { # MARKER SCRIPT ARG...
 # Where long builds (Qt for Windows, the Debian roots, apt's downloads) are kept, outside the
 # work tree.
 zirbolat_cache=${ZIRBOLAT_CACHE:-/var/cache/zirbolat}
+# Mounts a tmpfs on the cache's folder tmp and makes it TMPDIR, in the mount namespace of the
+# calling script (in_own_namespaces), unless a script before it in that namespace did: what a tool
+# puts there (sbuild the root it unpacks, mmdebstrap the root it makes) goes with the namespace,
+# however the script ends. The folder, made once, stays empty. Needs root.
+tmpfs_tmpdir() {
+  local folder=$zirbolat_cache/tmp
+  mkdir -p "$folder"
+  mountpoint -q "$folder" || mount -t tmpfs -o mode=1777 zirbolat-tmp "$folder"
+  export TMPDIR=$folder
+}
 # SUITE: this system's apt sources (deb822 or one-line), with its release changed to SUITE: what
 # the Debian roots are made from.
 debian_sources() {
