@@ -10,9 +10,10 @@
 # caller at a time, and the older ones of the suite are removed. Prints the tarball's path on its
 # last line.
 #
-# mmdebstrap runs in namespaces of its own with a tmpfs on its TMPDIR (scripts/common.sh): killed,
-# nothing of the root it was making stays mounted, running or on disk but the tarball it was
-# writing (.part), which the next run removes. Needs root.
+# mmdebstrap runs in namespaces of its own with a tmpfs on its TMPDIR (scripts/common.sh), where
+# it writes the tarball too: killed, nothing of the root it was making stays mounted, running or on
+# disk (but for a kill while the tarball is copied into the cache: that copy, which the next run
+# removes). Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/common.sh"
@@ -37,9 +38,13 @@ if [ ! -f "$tarball" ]; then
   "$here/scripts/install-deps.sh" roots >&2
   echo "Making a Debian $suite root for sbuild into $tarball." >&2
   tmpfs_tmpdir
-  mmdebstrap --quiet --format=tar "${options[@]}" "$suite" "$tarball.part" - <<<"$sources" >&2
+  made=$(mktemp)
+  mmdebstrap --quiet --format=tar "${options[@]}" "$suite" "$made" - <<<"$sources" >&2
+  # Into the cache under another name first: a run killed while it copies leaves that.
+  cp "$made" "$tarball.part"
+  rm "$made"
   mv "$tarball.part" "$tarball"
-  # Older roots of the suite, and what a killed run was writing, are never used again.
+  # Older roots of the suite, and what a killed run was copying, are never used again.
   find "$cache" -maxdepth 1 \( -name "$suite-sbuild-????????????.tar" ! -name "${tarball##*/}" \
     -o -name "$suite-sbuild-*.part" \) -delete
 fi
