@@ -41,7 +41,7 @@ if [ ! -f "$tarball" ]; then
   made=$(mktemp)
   mmdebstrap --quiet --format=tar "${options[@]}" "$suite" "$made" - <<<"$sources" >&2
   # Into the cache under another name first: a run killed while it copies leaves that.
-  cp "$made" "$tarball.part"
+  install -m 644 "$made" "$tarball.part"
   rm "$made"
   mv "$tarball.part" "$tarball"
   # Older roots of the suite, and what a killed run was copying, are never used again.
