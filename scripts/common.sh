@@ -21,6 +21,14 @@ in_own_namespaces() { # MARKER SCRIPT ARG...
 # Where long builds (Qt for Windows, the Debian roots, apt's downloads) are kept, outside the
 # work tree.
 zirbolat_cache=${ZIRBOLAT_CACHE:-/var/cache/zirbolat}
+# DIR: holds apt's archive cache DIR (made where missing) until the calling script ends. The tests
+# that install into roots share one a release, in this run and in any other on the machine, and
+# apt refuses at once a cache that another apt has locked: a second test waits for the first.
+hold_apt_archives() {
+  mkdir -p "$1/partial"
+  exec 8>"$1.lock"
+  flock 8
+}
 # One count in a real window at a time on this machine: the test command's stages that count, and
 # the emulated packages' counts beside them (flock).
 counting_lock=$zirbolat_cache/.counting.lock
