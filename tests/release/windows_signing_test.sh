@@ -73,8 +73,8 @@ rm -rf "$output"
 env PATH="$work/shim:$PATH" ZIRBOLAT_CODESIGN_PKCS12="$work/publisher.p12" \
   ZIRBOLAT_CODESIGN_PASSWORD="$password" ZIRBOLAT_SIGNING_KEY="$work/release-key.asc" \
   "$here/scripts/sign-windows.sh" "$build" "$output" >/dev/null
+! grep -qF -- "$password" calls || fail "the password was on osslsigncode's command line: $(cat calls)"
 [ "$(grep -c '^sign .*-readpass ' calls)" -eq 2 ] || fail "not two signatures with -readpass: $(cat calls)"
-! grep -qF -- "$password" calls || fail "the password was on osslsigncode's command line"
 signed_setup=$output/$(basename "$setup")
 mkdir built signed
 unzip -q "$archive" -d built
