@@ -71,6 +71,10 @@ installed_root() {
 windows_suite=trixie
 # Wine as the tests run it (beside WINEPREFIX), NAME=VALUE each.
 mapfile -t wine_environment < <(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/../tools/desktopdriver/wine.env")
+# The fingerprint of the first secret key in gpg's GNUPGHOME.
+secret_key() {
+  gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
+}
 # The release's OpenPGP key, with which the scripts sign what is published, is given in the
 # environment: ZIRBOLAT_SIGNING_KEY names a file that holds the secret key, without a passphrase
 # (imported into a GNUPGHOME of its own, removed afterwards); or ZIRBOLAT_SIGNING_KEY_ID gives the
@@ -83,7 +87,7 @@ release_key_gpg() { # GPG_OPTION...
       export GNUPGHOME
       trap 'gpgconf --kill all 2>/dev/null; rm -rf "$GNUPGHOME"' EXIT
       gpg --batch --quiet --import "$ZIRBOLAT_SIGNING_KEY"
-      key=$(gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
+      key=$(secret_key)
       [ -n "$key" ] || { echo "$ZIRBOLAT_SIGNING_KEY holds no secret key" >&2; exit 1; }
       gpg --batch --yes --local-user "$key" "$@"
     )

@@ -58,7 +58,8 @@ authenticode() { # IN OUT
 }
 
 artifacts() { # BUILD
-  [ -f "$1/artifacts.txt" ] || { echo "$1 holds no artifacts.txt: run scripts/build-windows.sh" >&2; exit 1; }
+  [ -f "$1/artifacts.txt" ] \
+    || { echo "$1 holds no artifacts.txt: run scripts/build-windows.sh" >&2; exit 1; }
   archive=$(sed -n 's/^ZIRBOLAT_WINDOWS_ARCHIVE=//p' "$1/artifacts.txt")
   setup=$(sed -n 's/^ZIRBOLAT_WINDOWS_SETUP=//p' "$1/artifacts.txt")
   sources=$(sed -n 's/^ZIRBOLAT_WINDOWS_SOURCES=//p' "$1/artifacts.txt")
@@ -82,7 +83,7 @@ artifacts "$build"
 timestamp_url=${ZIRBOLAT_CODESIGN_TIMESTAMP_URL:-}
 published=("$archive" ${setup:+"$setup"} "$sources")
 mkdir -p "$output"
-for file in "${published[@]}" SHA256SUMS SHA256SUMS.asc; do rm -f "$output/$(basename "$file")"; done
+for file in "${published[@]}" SHA256SUMS SHA256SUMS.asc; do rm -f "$output/${file##*/}"; done
 if [ -z "$pkcs12" ]; then
   echo "No code-signing certificate (ZIRBOLAT_CODESIGN_PKCS12): zirbolat.exe and the setup are" \
     "not signed." >&2
@@ -96,7 +97,7 @@ elif [ "$(. /etc/os-release && echo "$VERSION_CODENAME")" = "$windows_suite" ]; 
   pack "$output"
 else
   [[ "$build/" == "$PWD/"* ]] \
-    || { echo "$build: outside $PWD, the work tree that a root of $windows_suite sees" >&2; exit 1; }
+    || { echo "$build: outside $PWD, the work tree a root of $windows_suite sees" >&2; exit 1; }
   folder=$(mktemp -d "$build/.signing.XXXXXX")
   trap 'rm -rf "$private" "$folder"' EXIT
   ./scripts/in-root.sh "$windows_suite" windows ./scripts/sign-windows.sh --pack-into "$folder" \

@@ -19,12 +19,13 @@
 # OUTPUT stays for windows_setup_test_signed, which installs the signed setup under Wine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
+. "$here/scripts/common.sh"
 build=$(realpath "$1") output=$(realpath -m "$2")
 unset ZIRBOLAT_CODESIGN_PKCS12 ZIRBOLAT_CODESIGN_PASSWORD ZIRBOLAT_CODESIGN_TIMESTAMP_URL \
   ZIRBOLAT_SIGNING_KEY ZIRBOLAT_SIGNING_KEY_ID
 work=$(mktemp -d)
 export GNUPGHOME=$work/gnupg
-trap 'gpgconf --kill all 2>/dev/null || true; GNUPGHOME=$work/user gpgconf --kill all 2>/dev/null || true
+trap 'for home in gnupg user; do GNUPGHOME=$work/$home gpgconf --kill all 2>/dev/null || true; done
   rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM
 fail() { echo "FAIL: $*"; exit 1; }
@@ -52,7 +53,7 @@ PASSWORD=$password openssl pkcs12 -export -inkey publisher.key -in publisher.pem
 mkdir -m 0700 "$GNUPGHOME" user
 gpg --batch --passphrase '' --quick-gen-key 'Zirbolat test release <release@zirbolat.test>' \
   ed25519 sign 1d 2>gpg.log || { cat gpg.log; fail "no OpenPGP key made"; }
-fingerprint=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
+fingerprint=$(secret_key)
 gpg --batch --armor --export-secret-keys "$fingerprint" >release-key.asc
 # Users verify with the public key alone.
 gpg --batch --export "$fingerprint" | GNUPGHOME=$work/user gpg --batch --quiet --import
@@ -66,15 +67,15 @@ summed() { # FOLDER: sha256sum -c in it
 
 # osslsigncode as sign-windows.sh calls it, each command line kept.
 mkdir shim
-printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>%q/calls\nexec %q "$@"\n' "$work" "$(command -v osslsigncode)" \
-  >shim/osslsigncode
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>%q/calls\nexec %q "$@"\n' "$work" \
+  "$(command -v osslsigncode)" >shim/osslsigncode
 chmod +x shim/osslsigncode
 rm -rf "$output"
 env PATH="$work/shim:$PATH" ZIRBOLAT_CODESIGN_PKCS12="$work/publisher.p12" \
   ZIRBOLAT_CODESIGN_PASSWORD="$password" ZIRBOLAT_SIGNING_KEY="$work/release-key.asc" \
   "$here/scripts/sign-windows.sh" "$build" "$output" >/dev/null
-! grep -qF -- "$password" calls || fail "the password was on osslsigncode's command line: $(cat calls)"
-[ "$(grep -c '^sign .*-readpass ' calls)" -eq 2 ] || fail "not two signatures with -readpass: $(cat calls)"
+! grep -qF -- "$password" calls || fail "the password on osslsigncode's command line: $(cat calls)"
+[ "$(grep -c '^sign .*-readpass ' calls)" -eq 2 ] || fail "not two signings with -readpass: $(cat calls)"
 signed_setup=$output/$(basename "$setup")
 mkdir built signed
 unzip -q "$archive" -d built
@@ -92,7 +93,7 @@ exe_size=$(stat -c %s built/zirbolat.exe)
 while read -r name file offset; do
   osslsigncode verify -CAfile ca.pem -in "$file" >verify.log 2>&1 \
     || { cat verify.log; fail "$name: its signature does not verify"; }
-  grep -q 'Subject: /CN=Zirbolat test publisher' verify.log || fail "$name: not signed by the publisher"
+  grep -q 'Subject: /CN=Zirbolat test publisher' verify.log || fail "$name: not the publisher's"
   ! osslsigncode verify -CAfile other.pem -in "$file" >/dev/null 2>&1 \
     || fail "$name: verified with another authority"
   cp "$file" changed
@@ -123,7 +124,7 @@ digest() { # FILE OUT: what a signature of FILE signs, its Authenticode digest, 
 }
 digest built/zirbolat.exe built.digest
 digest signed/zirbolat.exe signed.digest
-cmp built.digest signed.digest || fail "the signed zirbolat.exe's Authenticode digest is not the build's"
+cmp built.digest signed.digest || fail "the signed zirbolat.exe's Authenticode digest is another"
 pack() { # FOLDER OUTPUT: as sign-windows.sh packs
   mkdir "$2"
   cmake -DRELEASE="$work/$1" -DOUTPUT="$work/$2" -P "$build/pack-release.cmake" >/dev/null
@@ -170,7 +171,7 @@ env ZIRBOLAT_SIGNING_KEY_ID="$fingerprint" "$here/scripts/sign-windows.sh" "$bui
 grep -q 'No code-signing certificate' unsigned.log || fail "no word of the missing certificate"
 "$here/tests/release/same_bytes.sh" unsigned "$archive" "$setup" "$sources" >/dev/null \
   || fail "unsigned, the zip and the setup are not the build's"
-{ summed unsigned && verified unsigned; } || fail "signed with the key of the caller's gpg, no good sums"
+{ summed unsigned && verified unsigned; } || fail "with the key of the caller's gpg, no good sums"
 "$here/scripts/sign-windows.sh" "$build" bare >/dev/null 2>bare.log
 grep -q 'No release key' bare.log || fail "no word of the missing key"
 { [ ! -e bare/SHA256SUMS.asc ] && summed bare; } || fail "without a key, not SHA256SUMS alone"
