@@ -53,7 +53,10 @@ pack() {
   fi
 }
 authenticode() { # IN OUT
-  osslsigncode sign -pkcs12 "$pkcs12" -readpass "$private/password" -h sha256 -n Zirbolat \
+  local password=()
+  # A certificate without a password takes none (osslsigncode refuses an empty file).
+  [ ! -s "$private/password" ] || password=(-readpass "$private/password")
+  osslsigncode sign -pkcs12 "$pkcs12" "${password[@]}" -h sha256 -n Zirbolat \
     ${timestamp_url:+-ts "$timestamp_url"} -in "$1" -out "$2" >/dev/null
 }
 
