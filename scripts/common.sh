@@ -38,6 +38,14 @@ debian_sources() {
   [ -f "$sources" ] || sources=/etc/apt/sources.list
   sed "s/\b$(. /etc/os-release && echo "$VERSION_CODENAME")\b/$1/g" "$sources"
 }
+# DIR: holds apt's archive cache DIR (made where missing) until the calling script ends. The tests
+# that install into roots share one a release, in this run and in any other on the machine, and
+# apt refuses at once a cache that another apt has locked: a second test waits for the first.
+hold_apt_archives() {
+  mkdir -p "$1/partial"
+  exec 8>"$1.lock"
+  flock 8
+}
 # One count in a real window at a time on this machine: the test command's stages that count, and
 # the emulated packages' counts beside them (flock).
 counting_lock=$zirbolat_cache/.counting.lock
@@ -88,6 +96,33 @@ installed_root() {
 windows_suite=trixie
 # Wine as the tests run it (beside WINEPREFIX), NAME=VALUE each.
 mapfile -t wine_environment < <(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/../tools/desktopdriver/wine.env")
+# The fingerprint of the first secret key in gpg's GNUPGHOME.
+secret_key() {
+  gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
+}
+# The release's OpenPGP key, with which the scripts sign what is published, is given in the
+# environment: ZIRBOLAT_SIGNING_KEY names a file that holds the secret key, without a passphrase
+# (imported into a GNUPGHOME of its own, removed afterwards); or ZIRBOLAT_SIGNING_KEY_ID gives the
+# key's fingerprint in the caller's gpg (its GNUPGHOME and agent, which may ask for a passphrase).
+# GPG_OPTION...: runs gpg with that key as the signer; fails, saying so, when neither is set.
+release_key_gpg() { # GPG_OPTION...
+  if [ -n "${ZIRBOLAT_SIGNING_KEY:-}" ]; then
+    (
+      GNUPGHOME=$(mktemp -d)
+      export GNUPGHOME
+      trap 'gpgconf --kill all 2>/dev/null; rm -rf "$GNUPGHOME"' EXIT
+      gpg --batch --quiet --import "$ZIRBOLAT_SIGNING_KEY"
+      key=$(secret_key)
+      [ -n "$key" ] || { echo "$ZIRBOLAT_SIGNING_KEY holds no secret key" >&2; exit 1; }
+      gpg --batch --yes --local-user "$key" "$@"
+    )
+  elif [ -n "${ZIRBOLAT_SIGNING_KEY_ID:-}" ]; then
+    gpg --yes --local-user "$ZIRBOLAT_SIGNING_KEY_ID" "$@"
+  else
+    echo "No release key: neither ZIRBOLAT_SIGNING_KEY nor ZIRBOLAT_SIGNING_KEY_ID is set." >&2
+    return 1
+  fi
+}
 # The test command's builds compile through ccache where it is installed, into the cache of long
 # builds, so that a fresh clone's build takes what an earlier clone compiled. The clone's folder is
 # left out of what ccache compares (the test builds' debug information may then name an earlier

@@ -12,7 +12,8 @@
 #     scripts/install-deps.sh linux  the tests on this release: headless, on X11, what a screen
 #                                    reader reads, the static and packaging checks
 #     scripts/install-deps.sh windows  the linux profile, and the Windows release's cross build
-#                                    (MinGW-w64, Qt's sources, installer tools) with Wine to test it
+#                                    (MinGW-w64, Qt's sources, installer tools), its signing, and
+#                                    Wine to test it
 #     scripts/install-deps.sh [all]  what the test command uses on this machine: the linux
 #                                    profile, Wayland and the Debian roots (the Windows release is
 #                                    built and tested in a root of its own)
@@ -89,6 +90,9 @@ if [ "$profile" = windows ]; then
     wine wine64 icoutils zip unzip git
     # The font library that makes the Wine prefix's Arial from Liberation Sans.
     python3-fonttools
+    # Signing the release (scripts/sign-windows.sh): Authenticode, and the OpenPGP signature of
+    # its SHA256SUMS; the tests' throwaway certificates.
+    osslsigncode gpg gpg-agent openssl
   )
 fi
 

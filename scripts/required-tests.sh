@@ -17,7 +17,7 @@ linux="$headless resources_test install_test desktop_entry_test metainfo_test re
   deb_lintian_test deb_hardening_test ${cross_architectures[*]/#/deb_hardening_test_}"
 windows_release="windows_executable_test real_window_test_wine real_window_test_wine_installed
   ui_automation_test windows_setup_test windows_reproducible_test windows_notices_test
-  windows_sources_test"
+  windows_sources_test windows_signing_test windows_setup_test_signed"
 case "$set_name" in
   all)
     # Each release's packages: this machine's architecture and the cross-built ones.

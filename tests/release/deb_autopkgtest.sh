@@ -59,7 +59,7 @@ if [ "$arch" != "$(dpkg --print-architecture)" ]; then
   root_options=(--depends-of "$package" --on "$(realpath "$installed")")
   archives="" sources=none
 fi
-[ -z "$archives" ] || mkdir -p "$archives/partial"
+[ -z "$archives" ] || hold_apt_archives "$archives"
 exec "${run[@]}" "$here/scripts/in-root.sh" "${root_options[@]}" "$suite" "$profile" bash -c '
   [ -z "$2" ] || echo "Dir::Cache::Archives \"$2/\";" >/etc/apt/apt.conf.d/50archives
   cp tests/release/apt-indexes.conf /etc/apt/apt.conf.d/99indexes

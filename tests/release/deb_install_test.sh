@@ -28,7 +28,7 @@ if [ "$arch" != "$(dpkg --print-architecture)" ]; then
   profile+=":$arch" archives+="-$arch" emulated=yes
 fi
 tarball=$("$here/scripts/make-root.sh" "$suite" "$profile" | tail -1)
-mkdir -p "$archives/partial"
+hold_apt_archives "$archives"
 deb=/tmp/$(basename "$package")
 open() { # TARBALL: a fresh root from TARBALL, ready for apt
   open_root "$1"
