@@ -78,8 +78,8 @@ if [ "$profile" = all ] || [ "$profile" = roots ]; then
   packages+=(mmdebstrap arch-test qemu-user-static binfmt-support)
 fi
 if [ "$profile" = all ] || [ "$profile" = repository ]; then
-  # The apt repository's indexes (apt-ftparchive) and its signatures.
-  packages+=(apt-utils gnupg)
+  # The apt repository's indexes (apt-ftparchive), its signatures and their check.
+  packages+=(apt-utils gpg gpg-agent gpgv)
 fi
 if [ "$profile" = all ]; then
   # The web server that serves the repository to apt in a root (tests/release/apt_repository_test.sh).
