@@ -54,6 +54,25 @@ field() { # NAME FILE: the deb822 field NAME of FILE (its first paragraph), cont
     on { print }' "$2"
 }
 
+# The key, and its public part as apt reads it, before anything is written.
+if [ -n "${ZIRBOLAT_SIGNING_KEY:-}" ]; then
+  export GNUPGHOME=$work/gnupg
+  mkdir -m 700 "$GNUPGHOME"
+  gpg --batch --quiet --import "$ZIRBOLAT_SIGNING_KEY"
+  key=$(gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
+  [ -n "$key" ] || { echo "$ZIRBOLAT_SIGNING_KEY holds no secret key" >&2; exit 1; }
+elif [ -n "${ZIRBOLAT_SIGNING_KEY_ID:-}" ]; then
+  key=$ZIRBOLAT_SIGNING_KEY_ID
+else
+  echo "build-repo.sh: no signing key (ZIRBOLAT_SIGNING_KEY or ZIRBOLAT_SIGNING_KEY_ID):" \
+    "$output is unsigned, and apt refuses it" >&2
+  key=""
+fi
+if [ -n "$key" ]; then
+  gpg --batch --quiet --export --export-options export-minimal "$key" >"$work/$keyring"
+  [ -s "$work/$keyring" ] || { echo "gpg has no public key $key" >&2; exit 1; }
+fi
+
 # Each .changes: its release, and its packages but the debug symbols, checked against it.
 shopt -s nullglob
 changes=("$debs"/*.changes)
@@ -137,22 +156,8 @@ Pin-Priority: 1
 END
 
 # The signatures.
-if [ -n "${ZIRBOLAT_SIGNING_KEY:-}" ]; then
-  export GNUPGHOME=$work/gnupg
-  mkdir -m 700 "$GNUPGHOME"
-  gpg --batch --quiet --import "$ZIRBOLAT_SIGNING_KEY"
-  key=$(gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
-  [ -n "$key" ] || { echo "$ZIRBOLAT_SIGNING_KEY holds no secret key" >&2; exit 1; }
-elif [ -n "${ZIRBOLAT_SIGNING_KEY_ID:-}" ]; then
-  key=$ZIRBOLAT_SIGNING_KEY_ID
-else
-  echo "build-repo.sh: no signing key (ZIRBOLAT_SIGNING_KEY or ZIRBOLAT_SIGNING_KEY_ID):" \
-    "$output is unsigned, and apt refuses it" >&2
-  key=""
-fi
 if [ -n "$key" ]; then
-  gpg --batch --export --export-options export-minimal "$key" >"$keyring"
-  [ -s "$keyring" ] || { echo "gpg has no public key $key" >&2; exit 1; }
+  cp "$work/$keyring" .
   for suite in $suites; do
     gpg --batch --yes --quiet --local-user "$key" --digest-algo SHA512 \
       --clearsign -o "dists/$suite/InRelease" "dists/$suite/Release"
