@@ -80,6 +80,9 @@ changes=("$debs"/*.changes)
   || { echo "$debs holds no .changes: build the packages first" >&2; exit 1; }
 rm -rf "$output"
 mkdir -p "$output"
+# What each index lists: a file for each suite, component and architecture.
+lists=$work/lists
+mkdir "$lists"
 epoch=0
 for file in "${changes[@]}"; do
   suite=$(field Distribution "$file")
@@ -102,24 +105,24 @@ for file in "${changes[@]}"; do
     cp "$deb" "$output/$pool/"
     arch=$(dpkg-deb -f "$deb" Architecture)
     for a in $architectures; do
-      [ "$arch" != "$a" ] && [ "$arch" != all ] || echo "$pool/$name" >>"$work/${suite}_main_$a"
+      [ "$arch" != "$a" ] && [ "$arch" != all ] || echo "$pool/$name" >>"$lists/${suite}_main_$a"
     done
   done < <(field Files "$file" | sed '/^$/d')
 done
 epoch=${SOURCE_DATE_EPOCH:-$epoch}
 
 # The indexes, the packages in each sorted by name, and each suite's Release.
-suites=$(cd "$work" && ls | sed 's/_.*//' | sort -u)
-for list in "$work"/*_main_*; do sort -o "$list" "$list"; done
+suites=$(cd "$lists" && ls | sed 's/_.*//' | sort -u)
+for list in "$lists"/*; do sort -o "$list" "$list"; done
 {
-  echo "Dir { ArchiveDir \"$output\"; FileListDir \"$work\"; };"
+  echo "Dir { ArchiveDir \"$output\"; FileListDir \"$lists\"; };"
   echo 'Default { Packages::Compress ". xz"; FileMode 0644; };'
   for suite in $suites; do
     echo "Tree \"dists/$suite\" { Sections \"main\"; Architectures \"$architectures\";"
     echo '  FileList "'"$suite"'_$(SECTION)_$(ARCH)"; };'
     for a in $architectures; do
       mkdir -p "$output/dists/$suite/main/binary-$a"
-      touch "$work/${suite}_main_$a"
+      touch "$lists/${suite}_main_$a"
     done
   done
 } >"$work/generate.conf"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # apt_repository_build_test.sh DEBS: scripts/build-repo.sh on the packages in DEBS
 # (scripts/build-deb.sh's folder):
-#   - each suite lists its release's packages, as the .changes name them, for each architecture,
-#     and no debug symbols; its Release is dated as the packages are;
+#   - a suite for each release of the .changes, and no other, lists that release's packages for
+#     each architecture, and no debug symbols; its Release is dated as the packages are;
 #   - signed with a key made for the run, twice, from copies of DEBS in other folders, with
 #     another umask and time zone: the same files, modes and bytes, but for the signatures
 #     (InRelease, Release.gpg: an OpenPGP signature carries the time it was made); both verify
@@ -48,6 +48,8 @@ for changes in "$debs"/*.changes; do
   date=$(date -d "$(field Date "$changes")" +%s)
   [ "$date" -le "${latest:-0}" ] || latest=$date
 done
+suites=$(for changes in "$debs"/*.changes; do field Distribution "$changes"; done | sort -u)
+[ "$(ls "$repo/dists")" = "$suites" ] || fail "dists/ holds" $(ls "$repo/dists") "for" $suites
 ! grep -rq dbgsym "$repo/dists" || fail "the indexes list debug symbols"
 ! find "$repo/pool" -name '*-dbgsym_*' | grep -q . || fail "the pool holds debug symbols"
 for release in "$repo"/dists/*/Release; do
