@@ -52,10 +52,11 @@ mkdir -p "$work"
 cp "$here/tests/release/apt-indexes.conf" "$root/etc/apt/apt.conf.d/99indexes"
 # The user answers apt's questions with yes.
 echo 'APT::Get::Assume-Yes "true";' >"$root/etc/apt/apt.conf.d/99yes"
-archives() { # SUITE: apt's downloads, the shared cache of SUITE's beneath
+archives() { # SUITE: apt's downloads, the shared cache of SUITE's beneath, held while it is
+  # (and another test's apt cannot change it underneath)
   local lower=$zirbolat_cache/apt-archives-$1${emulated:+-$arch}
-  mkdir -p "$lower/partial"
   ! mountpoint -q "$root/var/cache/apt/archives" || umount "$root/var/cache/apt/archives"
+  hold_apt_archives "$lower"
   rm -rf "$work/archives"
   mkdir -p "$work/archives/upper" "$work/archives/work"
   mount -t overlay overlay -o "lowerdir=$lower,upperdir=$work/archives/upper" \
@@ -77,11 +78,12 @@ packages() { # what dpkg holds, one package a line
 installed() { chroot "$root" dpkg-query -W -f '${Version}' zirbolat 2>/dev/null || true; }
 took() { echo "$(($(date +%s) - $1)) s"; }
 
-# The server, on a port the system chose; it prints the port once it listens.
+# The server, on a port the system chose; it prints the port once it listens. (It keeps no hold
+# on apt's cache.)
 served=$work/served
 mkdir -p "$served"
 exec 3< <(exec python3 -u -m http.server --bind 127.0.0.1 --directory "$served" 0 \
-  2>"$work/server.log")
+  2>"$work/server.log" 8>&-)
 read -r -t 30 -u 3 line || fail "the web server did not start: $(cat "$work/server.log")"
 port=$(sed -n 's/.* port \([0-9]*\) .*/\1/p' <<<"$line")
 [ -n "$port" ] || fail "the web server said: $line"
