@@ -6,6 +6,8 @@
 #     scripts/install-deps.sh roots  making Debian roots (scripts/make-root.sh), and nothing else
 #     scripts/install-deps.sh autopkgtest  running the Debian package's autopkgtests, and nothing
 #                                    else (a root's own, as Debian's CI has it)
+#     scripts/install-deps.sh repository  making the apt repository of the Debian packages and
+#                                    signing it (scripts/build-repo.sh), and nothing else
 #     scripts/install-deps.sh source  configuring the source with its defaults and building the
 #                                    program, and nothing else: none of Debian's packaging tools
 #                                    (dpkg-dev), as on a system that is not Debian
@@ -15,8 +17,8 @@
 #                                    (MinGW-w64, Qt's sources, installer tools), its signing, and
 #                                    Wine to test it
 #     scripts/install-deps.sh [all]  what the test command uses on this machine: the linux
-#                                    profile, Wayland and the Debian roots (the Windows release is
-#                                    built and tested in a root of its own)
+#                                    profile, Wayland, the Debian roots and the apt repository (the
+#                                    Windows release is built and tested in a root of its own)
 #
 #     scripts/install-deps.sh --list PROFILE [SUITE]  prints the profile's packages on SUITE (by
 #                                    default this machine's release), one a line, and installs
@@ -28,13 +30,15 @@ set -euo pipefail
 list=""
 [ "${1:-}" != --list ] || { list=1; shift; }
 profile=${1:-all}
-case "$profile" in run | roots | autopkgtest | source | linux | windows | all) ;;
-  *) echo "usage: $0 [--list] [run|roots|autopkgtest|source|linux|windows|all] [SUITE]" >&2; exit 2 ;;
+case "$profile" in run | roots | autopkgtest | repository | source | linux | windows | all) ;;
+  *) echo "usage: $0 [--list] [run|roots|autopkgtest|repository|source|linux|windows|all] [SUITE]" >&2
+    exit 2 ;;
 esac
 VERSION_CODENAME=${2:-$(. /etc/os-release && echo "$VERSION_CODENAME")}
 
 packages=()
-if [ "$profile" != roots ] && [ "$profile" != autopkgtest ] && [ "$profile" != source ]; then
+if [ "$profile" != roots ] && [ "$profile" != autopkgtest ] && [ "$profile" != repository ] \
+  && [ "$profile" != source ]; then
   packages+=(
     # The program, and the Wayland platform plugin for Wayland sessions.
     build-essential cmake ninja-build
@@ -74,6 +78,14 @@ if [ "$profile" = all ] || [ "$profile" = roots ]; then
   # mode, which maps the ids of its user namespace through newuidmap (uidmap). On Debian 12,
   # installing sbuild may bring a newer apt or passwd from the security archive with it.
   packages+=(mmdebstrap arch-test qemu-user-static binfmt-support sbuild uidmap)
+fi
+if [ "$profile" = all ] || [ "$profile" = repository ]; then
+  # The apt repository's indexes (apt-ftparchive), its signatures and their check.
+  packages+=(apt-utils gpg gpg-agent gpgv)
+fi
+if [ "$profile" = all ]; then
+  # The web server that serves the repository to apt in a root (tests/release/apt_repository_test.sh).
+  packages+=(python3)
 fi
 if [ "$profile" = autopkgtest ]; then
   packages+=(autopkgtest)

@@ -23,9 +23,17 @@ case "$set_name" in
     # Each release's packages: this machine's architecture and the cross-built ones.
     builds=("${debian_suites[@]}")
     for arch in "${cross_architectures[@]}"; do builds+=("${debian_suites[@]/%/_$arch}"); done
+    # The apt repository: each release, each upgrade from one release to the next, and the first
+    # release emulated.
+    upgrades=()
+    for ((i = 1; i < ${#debian_suites[@]}; i++)); do
+      upgrades+=("${debian_suites[i - 1]}_${debian_suites[i]}")
+    done
     required="$linux real_window_test_wayland accessibility_test_wayland
       ${builds[*]/#/deb_autopkgtest_} ${builds[*]/#/deb_install_test_}
-      deb_reproducible_test root_mounts_test source_build_test" ;;
+      deb_reproducible_test root_mounts_test source_build_test apt_repository_build_test
+      ${debian_suites[*]/#/apt_repository_test_} ${upgrades[*]/#/apt_repository_test_}
+      apt_repository_test_${debian_suites[0]}_${cross_architectures[0]}" ;;
   linux) required=$linux ;;
   windows) required="$linux resource_script_test" ;;
   windows-release) required=$windows_release ;;
