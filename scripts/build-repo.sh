@@ -10,9 +10,8 @@
 # -dbgsym packages are left out, as Debian leaves them out of its archive (they are in a debug
 # archive of their own): at 1.3 MB each, 25 times the package, they would be most of the tree.
 #
-# Signed with the key that ZIRBOLAT_SIGNING_KEY names, a file that holds it, secret and without a
-# passphrase (imported into a GnuPG home of this script's own, removed after), or
-# ZIRBOLAT_SIGNING_KEY_ID, its fingerprint in the caller's GnuPG (GNUPGHOME, its agent): the
+# Signed with the release's key (scripts/common.sh: ZIRBOLAT_SIGNING_KEY, a file imported into a
+# GnuPG home of this script's own, removed after, or ZIRBOLAT_SIGNING_KEY_ID): the
 # Release file of each suite clearsigned as InRelease and signed apart as Release.gpg, and the
 # public key, exported as apt reads it (binary), at the root as zirbolat-archive-keyring.pgp.
 # Without a key the tree is made unsigned (no InRelease, Release.gpg or keyring), which apt
@@ -54,20 +53,14 @@ field() { # NAME FILE: the deb822 field NAME of FILE (its first paragraph), cont
     on { print }' "$2"
 }
 
-# The key, and its public part as apt reads it, before anything is written.
+# The key (scripts/common.sh), and its public part as apt reads it, before anything is written.
 if [ -n "${ZIRBOLAT_SIGNING_KEY:-}" ]; then
   export GNUPGHOME=$work/gnupg
   mkdir -m 700 "$GNUPGHOME"
-  gpg --batch --quiet --import "$ZIRBOLAT_SIGNING_KEY"
-  key=$(gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
-  [ -n "$key" ] || { echo "$ZIRBOLAT_SIGNING_KEY holds no secret key" >&2; exit 1; }
-elif [ -n "${ZIRBOLAT_SIGNING_KEY_ID:-}" ]; then
-  key=$ZIRBOLAT_SIGNING_KEY_ID
-else
-  echo "build-repo.sh: no signing key (ZIRBOLAT_SIGNING_KEY or ZIRBOLAT_SIGNING_KEY_ID):" \
-    "$output is unsigned, and apt refuses it" >&2
-  key=""
 fi
+key=$(release_key)
+[ -n "$key" ] || echo "build-repo.sh: no signing key (ZIRBOLAT_SIGNING_KEY or" \
+  "ZIRBOLAT_SIGNING_KEY_ID): $output is unsigned, and apt refuses it" >&2
 if [ -n "$key" ]; then
   gpg --batch --quiet --export --export-options export-minimal "$key" >"$work/$keyring"
   [ -s "$work/$keyring" ] || { echo "gpg has no public key $key" >&2; exit 1; }

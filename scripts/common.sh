@@ -104,16 +104,28 @@ secret_key() {
 # environment: ZIRBOLAT_SIGNING_KEY names a file that holds the secret key, without a passphrase
 # (imported into a GNUPGHOME of its own, removed afterwards); or ZIRBOLAT_SIGNING_KEY_ID gives the
 # key's fingerprint in the caller's gpg (its GNUPGHOME and agent, which may ask for a passphrase).
-# GPG_OPTION...: runs gpg with that key as the signer; fails, saying so, when neither is set.
+# release_key prints the key's fingerprint, and nothing when neither is set; given a file, it
+# imports it into GNUPGHOME first, which the caller makes a folder of its own.
+release_key() {
+  if [ -n "${ZIRBOLAT_SIGNING_KEY:-}" ]; then
+    gpg --batch --quiet --import "$ZIRBOLAT_SIGNING_KEY"
+    local key
+    key=$(secret_key)
+    [ -n "$key" ] || { echo "$ZIRBOLAT_SIGNING_KEY holds no secret key" >&2; return 1; }
+    echo "$key"
+  elif [ -n "${ZIRBOLAT_SIGNING_KEY_ID:-}" ]; then
+    echo "$ZIRBOLAT_SIGNING_KEY_ID"
+  fi
+}
+# GPG_OPTION...: runs gpg with the release key as the signer; fails, saying so, when neither
+# setting is there.
 release_key_gpg() { # GPG_OPTION...
   if [ -n "${ZIRBOLAT_SIGNING_KEY:-}" ]; then
     (
       GNUPGHOME=$(mktemp -d)
       export GNUPGHOME
       trap 'gpgconf --kill all 2>/dev/null; rm -rf "$GNUPGHOME"' EXIT
-      gpg --batch --quiet --import "$ZIRBOLAT_SIGNING_KEY"
-      key=$(secret_key)
-      [ -n "$key" ] || { echo "$ZIRBOLAT_SIGNING_KEY holds no secret key" >&2; exit 1; }
+      key=$(release_key) || exit 1
       gpg --batch --yes --local-user "$key" "$@"
     )
   elif [ -n "${ZIRBOLAT_SIGNING_KEY_ID:-}" ]; then
