@@ -12,23 +12,22 @@ if(WIN32)
     find_program(ZIP zip REQUIRED)
     set(release ${CMAKE_BINARY_DIR}/release)
     set(release_name zirbolat-${PROJECT_VERSION}-win64)
-    set(release_commands
+    find_program(WIXL wixl)
+    # The zip and the setup are packed from the release folder by a script written into the
+    # build folder (pack-release.cmake), with which scripts/sign-windows.sh packs them again
+    # around the signed program.
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/PackRelease.cmake.in ${CMAKE_BINARY_DIR}/pack-release.cmake
+        @ONLY)
+    add_custom_target(windows_release
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${release} ${CMAKE_BINARY_DIR}/${release_name}.zip
         COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${ZIRBOLAT_SOURCE_DATE_EPOCH}
                 ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${release} --strip
-        COMMAND ${CMAKE_COMMAND} -DRELEASE=${release} -DOUTPUT=${CMAKE_BINARY_DIR}/${release_name}.zip
-                -DEPOCH=${ZIRBOLAT_SOURCE_DATE_EPOCH} -DZIP=${ZIP}
-                -P ${CMAKE_CURRENT_LIST_DIR}/MakeZip.cmake)
-    # The corresponding source, beside the zip and the setup.
-    list(APPEND release_commands COMMAND ${PROJECT_SOURCE_DIR}/packaging/windows/make-sources.sh
-         ${CMAKE_BINARY_DIR}/${release_name}-sources.tar ${QT6_INSTALL_PREFIX} ${PROJECT_VERSION})
-    find_program(WIXL wixl)
-    if(WIXL)
-        list(APPEND release_commands COMMAND ${PROJECT_SOURCE_DIR}/packaging/windows/make-msi.sh
-             ${release} ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/${release_name}.msi
-             "${ZIRBOLAT_VENDOR}" ${ZIRBOLAT_SOURCE_DATE_EPOCH})
-    endif()
-    add_custom_target(windows_release ${release_commands} DEPENDS zirbolat VERBATIM)
+        COMMAND ${CMAKE_COMMAND} -DRELEASE=${release} -DOUTPUT=${CMAKE_BINARY_DIR}
+                -P ${CMAKE_BINARY_DIR}/pack-release.cmake
+        # The corresponding source, beside the zip and the setup.
+        COMMAND ${PROJECT_SOURCE_DIR}/packaging/windows/make-sources.sh
+                ${CMAKE_BINARY_DIR}/${release_name}-sources.tar ${QT6_INSTALL_PREFIX} ${PROJECT_VERSION}
+        DEPENDS zirbolat VERBATIM)
     add_feature_info(windows_setup WIXL "the Windows setup (wixl)")
     set(artifacts "ZIRBOLAT_WINDOWS_ARCHIVE=${CMAKE_BINARY_DIR}/${release_name}.zip\n")
     string(APPEND artifacts "ZIRBOLAT_WINDOWS_SOURCES=${CMAKE_BINARY_DIR}/${release_name}-sources.tar\n")

@@ -9,6 +9,8 @@
 #              appends in an entry of its own
 #     epoch    the entry's date in seconds since 1970: SOURCE_DATE_EPOCH, every time a build writes
 #     date     the same date as YYYY-MM-DD
+#     trailer  the entry's closing line, " -- MAINTAINER  DATE", which a binary-only entry of a
+#              build for one Debian release repeats
 #
 # Fails, saying why, when the changelog cannot be read.
 set -euo pipefail
@@ -17,7 +19,8 @@ case "${1:-}" in
   name) field=Source ;;
   version) field=Version ;;
   epoch | date) field=Timestamp ;;
-  *) echo "usage: $0 name|version|epoch|date [CHANGELOG]" >&2; exit 2 ;;
+  trailer) field=Maintainer ;;
+  *) echo "usage: $0 name|version|epoch|date|trailer [CHANGELOG]" >&2; exit 2 ;;
 esac
 value=$(dpkg-parsechangelog -l "$changelog" -S "$field") \
   || { echo "$changelog: dpkg-parsechangelog could not read it" >&2; exit 1; }
@@ -25,5 +28,6 @@ value=$(dpkg-parsechangelog -l "$changelog" -S "$field") \
 case "$1" in
   version) value=${value%~deb*u*} ;;
   date) value=$(date -u -d "@$value" +%F) ;;
+  trailer) value=" -- $value  $(dpkg-parsechangelog -l "$changelog" -S Date)" ;;
 esac
 echo "$value"

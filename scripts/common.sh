@@ -21,16 +21,30 @@ in_own_namespaces() { # MARKER SCRIPT ARG...
 # Where long builds (Qt for Windows, the Debian roots, the compiler cache) are kept, outside the
 # work tree.
 zirbolat_cache=${ZIRBOLAT_CACHE:-/var/cache/zirbolat}
-# Mounts a tmpfs of the calling script's own as its TMPDIR, on the cache's folder "tmp", which
-# only the script's namespace sees it on (every run mounts its own there): what the tools it runs
-# unpack into TMPDIR (autopkgtest's, piuparts' and mmdebstrap's roots, which they leave behind
-# when killed) goes with the namespace however the script ends, and nothing of it stays in /tmp,
-# not even an empty folder. For the first process of a namespace of its own (in_own_namespaces).
-tmpdir_on_tmpfs() {
-  [ "$$" -eq 1 ] || { echo "tmpdir_on_tmpfs: not in a namespace of its own" >&2; return 1; }
-  export TMPDIR=$zirbolat_cache/tmp
-  mkdir -p "$TMPDIR"
-  mount -t tmpfs -o mode=1777 zirbolat-tmp "$TMPDIR"
+# Mounts a tmpfs on the cache's folder tmp and makes it TMPDIR, in the mount namespace of the
+# calling script (in_own_namespaces), unless a script before it in that namespace did: what a tool
+# puts there (sbuild, autopkgtest and piuparts the roots they unpack, mmdebstrap the root it makes)
+# goes with the namespace, however the script ends. The folder, made once, stays empty. Needs root.
+tmpfs_tmpdir() {
+  local folder=$zirbolat_cache/tmp
+  mkdir -p "$folder"
+  mountpoint -q "$folder" || mount -t tmpfs -o mode=1777 zirbolat-tmp "$folder"
+  export TMPDIR=$folder
+}
+# SUITE: this system's apt sources (deb822 or one-line), with its release changed to SUITE: what
+# the Debian roots are made from.
+debian_sources() {
+  local sources=/etc/apt/sources.list.d/debian.sources
+  [ -f "$sources" ] || sources=/etc/apt/sources.list
+  sed "s/\b$(. /etc/os-release && echo "$VERSION_CODENAME")\b/$1/g" "$sources"
+}
+# DIR: holds apt's archive cache DIR (made where missing) until the calling script ends. The tests
+# that install into roots share one a release, in this run and in any other on the machine, and
+# apt refuses at once a cache that another apt has locked: a second test waits for the first.
+hold_apt_archives() {
+  mkdir -p "$1/partial"
+  exec 8>"$1.lock"
+  flock 8
 }
 # One count in a real window at a time on this machine: the test command's stages that count, and
 # the emulated packages' counts beside them (flock).
@@ -76,6 +90,45 @@ emulated_tests_control() {
 windows_suite=trixie
 # Wine as the tests run it (beside WINEPREFIX), NAME=VALUE each.
 mapfile -t wine_environment < <(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/../tools/desktopdriver/wine.env")
+# The fingerprint of the first secret key in gpg's GNUPGHOME.
+secret_key() {
+  gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
+}
+# The release's OpenPGP key, with which the scripts sign what is published, is given in the
+# environment: ZIRBOLAT_SIGNING_KEY names a file that holds the secret key, without a passphrase
+# (imported into a GNUPGHOME of its own, removed afterwards); or ZIRBOLAT_SIGNING_KEY_ID gives the
+# key's fingerprint in the caller's gpg (its GNUPGHOME and agent, which may ask for a passphrase).
+# release_key prints the key's fingerprint, and nothing when neither is set; given a file, it
+# imports it into GNUPGHOME first, which the caller makes a folder of its own.
+release_key() {
+  if [ -n "${ZIRBOLAT_SIGNING_KEY:-}" ]; then
+    gpg --batch --quiet --import "$ZIRBOLAT_SIGNING_KEY"
+    local key
+    key=$(secret_key)
+    [ -n "$key" ] || { echo "$ZIRBOLAT_SIGNING_KEY holds no secret key" >&2; return 1; }
+    echo "$key"
+  elif [ -n "${ZIRBOLAT_SIGNING_KEY_ID:-}" ]; then
+    echo "$ZIRBOLAT_SIGNING_KEY_ID"
+  fi
+}
+# GPG_OPTION...: runs gpg with the release key as the signer; fails, saying so, when neither
+# setting is there.
+release_key_gpg() { # GPG_OPTION...
+  if [ -n "${ZIRBOLAT_SIGNING_KEY:-}" ]; then
+    (
+      GNUPGHOME=$(mktemp -d)
+      export GNUPGHOME
+      trap 'gpgconf --kill all 2>/dev/null; rm -rf "$GNUPGHOME"' EXIT
+      key=$(release_key) || exit 1
+      gpg --batch --yes --local-user "$key" "$@"
+    )
+  elif [ -n "${ZIRBOLAT_SIGNING_KEY_ID:-}" ]; then
+    gpg --yes --local-user "$ZIRBOLAT_SIGNING_KEY_ID" "$@"
+  else
+    echo "No release key: neither ZIRBOLAT_SIGNING_KEY nor ZIRBOLAT_SIGNING_KEY_ID is set." >&2
+    return 1
+  fi
+}
 # The test command's builds compile through ccache where it is installed, into the cache of long
 # builds, so that a fresh clone's build takes what an earlier clone compiled. The clone's folder is
 # left out of what ccache compares (the test builds' debug information may then name an earlier

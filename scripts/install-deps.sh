@@ -4,16 +4,19 @@
 #
 #     scripts/install-deps.sh run    building the program and running it (or its headless demo)
 #     scripts/install-deps.sh roots  making Debian roots (scripts/make-root.sh), and nothing else
+#     scripts/install-deps.sh repository  making the apt repository of the Debian packages and
+#                                    signing it (scripts/build-repo.sh), and nothing else
 #     scripts/install-deps.sh source  configuring the source with its defaults and building the
 #                                    program, and nothing else: none of Debian's packaging tools
 #                                    (dpkg-dev), as on a system that is not Debian
 #     scripts/install-deps.sh linux  the tests on this release: headless, on X11, what a screen
 #                                    reader reads, the static and packaging checks
 #     scripts/install-deps.sh windows  the linux profile, and the Windows release's cross build
-#                                    (MinGW-w64, Qt's sources, installer tools) with Wine to test it
+#                                    (MinGW-w64, Qt's sources, installer tools), its signing, and
+#                                    Wine to test it
 #     scripts/install-deps.sh [all]  what the test command uses on this machine: the linux
-#                                    profile, Wayland and the Debian roots (the Windows release is
-#                                    built and tested in a root of its own)
+#                                    profile, Wayland, the Debian roots and the apt repository (the
+#                                    Windows release is built and tested in a root of its own)
 #
 #     scripts/install-deps.sh --list PROFILE [SUITE]  prints the profile's packages on SUITE (by
 #                                    default this machine's release), one a line, and installs
@@ -25,13 +28,13 @@ set -euo pipefail
 list=""
 [ "${1:-}" != --list ] || { list=1; shift; }
 profile=${1:-all}
-case "$profile" in run | roots | source | linux | windows | all) ;;
-  *) echo "usage: $0 [--list] [run|roots|source|linux|windows|all] [SUITE]" >&2; exit 2 ;;
+case "$profile" in run | roots | repository | source | linux | windows | all) ;;
+  *) echo "usage: $0 [--list] [run|roots|repository|source|linux|windows|all] [SUITE]" >&2; exit 2 ;;
 esac
 VERSION_CODENAME=${2:-$(. /etc/os-release && echo "$VERSION_CODENAME")}
 
 packages=()
-if [ "$profile" != roots ] && [ "$profile" != source ]; then
+if [ "$profile" != roots ] && [ "$profile" != repository ] && [ "$profile" != source ]; then
   packages+=(
     # The program, and the Wayland platform plugin for Wayland sessions.
     build-essential cmake ninja-build
@@ -67,15 +70,24 @@ if [ "$profile" = all ]; then
 fi
 if [ "$profile" = all ] || [ "$profile" = roots ]; then
   # The Debian roots to build, test and install the package in; arm64 roots run through
-  # qemu-user, registered with binfmt_misc.
-  packages+=(mmdebstrap arch-test qemu-user-static binfmt-support)
+  # qemu-user, registered with binfmt_misc. The binary packages are built by sbuild in its unshare
+  # mode, which maps the ids of its user namespace through newuidmap (uidmap). On Debian 12,
+  # installing sbuild may bring a newer apt or passwd from the security archive with it.
+  packages+=(mmdebstrap arch-test qemu-user-static binfmt-support sbuild uidmap)
+fi
+if [ "$profile" = all ] || [ "$profile" = repository ]; then
+  # The apt repository's indexes (apt-ftparchive), its signatures and their check.
+  packages+=(apt-utils gpg gpg-agent gpgv)
+fi
+if [ "$profile" = all ]; then
+  # The web server that serves the repository to apt in a root (tests/release/apt_repository_test.sh).
+  packages+=(python3)
 fi
 # >>> autopkgtest and piuparts (tests/release/deb_autopkgtest.sh, deb_install_test.sh)
 if [ "$profile" = all ] || [ "$profile" = roots ]; then
-  # The packages' autopkgtests run through autopkgtest's unshare server, in a root of their
-  # release; piuparts installs and purges them in a bare one. The unshare server maps ids through
-  # newuidmap (uidmap), with a range of subordinate ids for root (set below).
-  packages+=(autopkgtest piuparts uidmap)
+  # The packages' autopkgtests run through autopkgtest's unshare server (which maps ids as sbuild
+  # does), in a root of their release; piuparts installs and purges them in a bare one.
+  packages+=(autopkgtest piuparts)
 fi
 # <<< autopkgtest and piuparts
 if [ "$profile" = source ]; then
@@ -90,6 +102,9 @@ if [ "$profile" = windows ]; then
     wine wine64 icoutils zip unzip git
     # The font library that makes the Wine prefix's Arial from Liberation Sans.
     python3-fonttools
+    # Signing the release (scripts/sign-windows.sh): Authenticode, and the OpenPGP signature of
+    # its SHA256SUMS; the tests' throwaway certificates.
+    osslsigncode gpg gpg-agent openssl
   )
 fi
 
@@ -110,17 +125,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-# >>> autopkgtest and piuparts: root's subordinate ids, which newuidmap maps into the unshare
-# server's roots, where /etc/subuid or /etc/subgid has none: 65536 ids after every range taken.
+# The unshare modes map the ids of their user namespace to subordinate ids of the calling user:
+# for root, where it has none, a range above every other account's.
 if [[ " ${packages[*]} " == *" uidmap "* ]]; then
-  for ids in /etc/subuid /etc/subgid; do
-    grep -q '^root:' "$ids" 2>/dev/null && continue
-    first=$(cat "$ids" 2>/dev/null \
-      | awk -F: 'BEGIN { n = 100000 } $2 + $3 > n { n = $2 + $3 } END { print n }')
-    echo "root:$first:65536" | $sudo tee -a "$ids" >/dev/null
+  for ids in uid gid; do
+    grep -qs '^root:' "/etc/sub$ids" && continue
+    start=$(cat /etc/subuid /etc/subgid 2>/dev/null \
+      | awk -F: '$2 + $3 > end { end = $2 + $3 } END { print (end > 100000 ? end : 100000) }')
+    $sudo usermod --add-sub${ids}s "$start-$((start + 65535))" root
   done
 fi
-# <<< autopkgtest and piuparts
 # Where no init system registered qemu-user with binfmt_misc at installation (a container, a
 # machine not booted since), binfmt-support does it now.
 if [[ " ${packages[*]} " == *" binfmt-support "* ]] && [ ! -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ]; then

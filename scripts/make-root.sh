@@ -61,10 +61,7 @@ fi
 [[ " ${debian_suites[*]} " == *" $suite "* ]] \
   || { echo "usage: $0 SUITE [PROFILE][:ARCH], SUITE one of: ${debian_suites[*]}" >&2; exit 2; }
 
-host_sources=/etc/apt/sources.list.d/debian.sources
-[ -f "$host_sources" ] || host_sources=/etc/apt/sources.list
-host_suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-sources=$(sed "s/\b$host_suite\b/$suite/g" "$host_sources")
+sources=$(debian_sources "$suite")
 # The tarball is named by its sources and by the packages it is made with: the profile's list, or
 # the package's build dependencies; a change elsewhere in the scripts does not make it anew.
 tag=$({

@@ -17,15 +17,23 @@ linux="$headless resources_test install_test desktop_entry_test metainfo_test re
   deb_lintian_test deb_hardening_test ${cross_architectures[*]/#/deb_hardening_test_}"
 windows_release="windows_executable_test real_window_test_wine real_window_test_wine_installed
   ui_automation_test windows_setup_test windows_reproducible_test windows_notices_test
-  windows_sources_test"
+  windows_sources_test windows_signing_test windows_setup_test_signed"
 case "$set_name" in
   all)
     # Each release's packages: this machine's architecture and the cross-built ones.
     builds=("${debian_suites[@]}")
     for arch in "${cross_architectures[@]}"; do builds+=("${debian_suites[@]/%/_$arch}"); done
+    # The apt repository: each release, each upgrade from one release to the next, and the first
+    # release emulated.
+    upgrades=()
+    for ((i = 1; i < ${#debian_suites[@]}; i++)); do
+      upgrades+=("${debian_suites[i - 1]}_${debian_suites[i]}")
+    done
     required="$linux real_window_test_wayland accessibility_test_wayland
       ${builds[*]/#/deb_autopkgtest_} ${builds[*]/#/deb_install_test_}
-      deb_reproducible_test root_mounts_test source_build_test" ;;
+      deb_reproducible_test root_mounts_test source_build_test apt_repository_build_test
+      ${debian_suites[*]/#/apt_repository_test_} ${upgrades[*]/#/apt_repository_test_}
+      apt_repository_test_${debian_suites[0]}_${cross_architectures[0]}" ;;
   linux) required=$linux ;;
   windows) required="$linux resource_script_test" ;;
   windows-release) required=$windows_release ;;

@@ -7,7 +7,8 @@
 # here and runs this machine's tests: the headless ones on Qt's offscreen platform, the
 # real-window ones in a private X server and in a headless Wayland compositor (no display needed;
 # what a screen reader reads and says among them), each amd64 package's autopkgtests and
-# installation in fresh roots of its release, the static and packaging checks. Beside those, at
+# installation in fresh roots of its release, their apt repository served to such roots, the
+# static and packaging checks. Beside those, at
 # the lowest priority, it builds the packages a second time, which must give the same bytes;
 # builds in a root of the other Debian release (Debian 13 on Debian 12, and the other way round)
 # with that release's compiler and clang-tidy; builds the headless tests under AddressSanitizer,

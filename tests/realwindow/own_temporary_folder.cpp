@@ -45,6 +45,11 @@ OwnTemporaryFolder::OwnTemporaryFolder()
         qFatal("cannot make a temporary folder in %s", qPrintable(parent.path()));
     own.setAutoRemove(false);
     FPath = own.path();
+    // Readable by what a test starts as another user (a compositor run as nobody, whose own
+    // folder is made inside), as a folder made in the system's temporary folder is by default.
+    QFile::setPermissions(FPath,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                              | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     // Locked before it takes the name that other tests look for.
     const QDir folder(FPath);
     Lock = OpenLock(folder.filePath(NewLockName), O_CREAT | O_EXCL);

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QProcess>
 #include <QTest>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <unistd.h>
 
 extern const char FolderHolder[];
@@ -55,6 +57,18 @@ Holder Start(bool InOwnPidNamespace, const QString &Temporary)
     return holder;
 }
 
+// Whether no process holds the lock of a holder's folder.
+bool LockIsFree(const QString &Folder)
+{
+    const int lock = open(QFile::encodeName(Folder + QStringLiteral("/.lock")).constData(),
+                          O_RDWR | O_CLOEXEC);
+    if (lock < 0)
+        return false;
+    const bool free = flock(lock, LOCK_EX | LOCK_NB) == 0;
+    close(lock);
+    return free;
+}
+
 } // namespace
 
 class OwnTemporaryFolderTest : public QObject
@@ -90,6 +104,9 @@ private slots:
             first.Process->kill();
             QVERIFY(first.Process->waitForFinished(10000));
             QVERIFY(QDir(first.Folder).exists());
+            // In a namespace the holder is unshare's child, which the kernel kills when unshare
+            // dies: the lock is free once it has.
+            QTRY_VERIFY_WITH_TIMEOUT(LockIsFree(first.Folder), 10000);
         }
 
         Holder second = Start(secondInOwnNamespace, temporary.path());

@@ -27,7 +27,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 suite=$1 package=$(realpath "$2") source=$(realpath "$3") without_pidfd=${4:-}
 . "$here/scripts/common.sh"
-tmpdir_on_tmpfs
+tmpfs_tmpdir
 profile=autopkgtest held=() options=() server=() run=()
 arch=$(dpkg-deb -f "$package" Architecture)
 if [ "$arch" != "$(dpkg --print-architecture)" ]; then

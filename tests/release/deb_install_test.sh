@@ -24,7 +24,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 suite=$1 package=$(realpath "$2")
 . "$here/scripts/common.sh"
-tmpdir_on_tmpfs
+tmpfs_tmpdir
 profile=apt
 arch=$(dpkg-deb -f "$package" Architecture)
 [ "$arch" = "$(dpkg --print-architecture)" ] || profile+=":$arch"

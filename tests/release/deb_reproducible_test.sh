@@ -2,10 +2,10 @@
 # deb_reproducible_test.sh SOURCE_PACKAGE: the source package alone, unpacked with dpkg-source -x
 # into a folder that is no git work tree, rebuilds the same bytes with scripts/build-deb.sh: the
 # source package and every release's binary package, built in another folder, at another time, in
-# another build path, with another umask, time zone and locale. SOURCE_PACKAGE is the .dsc of the
-# first build, with its tarball and binary packages beside it. When they differ, diffoscope says
-# where. The unpacked source is also the tracked files, where this tree is a git work tree. Needs
-# root.
+# another build path, with another time zone and locale, and with another umask where the script
+# works itself (sbuild builds with its own, 022). SOURCE_PACKAGE is the .dsc of the first build,
+# with its tarball and binary packages beside it. When they differ, diffoscope says where. The
+# unpacked source is also the tracked files, where this tree is a git work tree. Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 first=$(cd "$(dirname "$1")" && pwd)

@@ -8,7 +8,12 @@
 #     by another process does; the kernel then takes the root's mounts away under the run);
 #   - a root killed while it is made (SIGKILL to every process of it), with mmdebstrap's /proc
 #     and /dev mounted in it (what it has unpacked so far stays on disk, in the TMPDIR it was
-#     given).
+#     given);
+#   - sbuild's root killed while it is made (scripts/build-root.sh), which mmdebstrap makes on a
+#     tmpfs: nothing of it stays on disk either;
+#   - the packages' build killed while sbuild compiles (SIGKILL to the process group of
+#     scripts/build-deb.sh; sbuild's builds run in sessions of their own), its roots unpacked on a
+#     tmpfs: nothing of them stays on disk.
 # Each run makes its root in a folder of this test's own. Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -87,10 +92,10 @@ folder=$(mktemp -d "$work/made.XXXXXX")
 TMPDIR=$folder ZIRBOLAT_CACHE=$folder/cache setsid "$here/scripts/make-root.sh" \
   "${debian_suites[0]}" >"$folder.log" 2>&1 &
 run=$!
-making() { # whether the mmdebstrap of this run has mounted /proc in the root it makes
+making() { # [TMPDIR]: whether the mmdebstrap of this run has mounted /proc in the root it makes
   local pid
   for pid in $(pgrep -x -s "$run" mmdebstrap); do
-    grep -qF " $folder/mmdebstrap." "/proc/$pid/mountinfo" 2>/dev/null && return
+    grep -qF " ${1:-$folder}/mmdebstrap." "/proc/$pid/mountinfo" 2>/dev/null && return
   done
   return 1
 }
@@ -109,4 +114,67 @@ else
 fi
 pkill -KILL -s "$run" 2>/dev/null || true
 for target in $(findmnt -rn -o TARGET | grep -F "$folder/" | sort -r); do umount -l "$target"; done
+
+case="sbuild's root killed while it is made"
+folder=$(mktemp -d "$work/made.XXXXXX")
+TMPDIR=$folder ZIRBOLAT_CACHE=$folder/cache setsid "$here/scripts/build-root.sh" \
+  "${debian_suites[0]}" >"$folder.log" 2>&1 &
+run=$!
+tmpfs=$folder/cache/tmp
+for _ in $(seq 1200); do making "$tmpfs" && break; sleep 0.1; done
+if making "$tmpfs"; then
+  kill -KILL -- -"$run"
+  wait "$run" 2>/dev/null || true
+  for _ in $(seq 100); do pgrep -s "$run" >/dev/null || break; sleep 0.1; done
+  left=$(pgrep -a -s "$run" || true)
+  [ -z "$left" ] || fail "processes of the run outlived it: $left"
+  mounted=$(findmnt -rn -o TARGET | grep -F "$folder/" || true)
+  [ -z "$mounted" ] || fail "still mounted after the run:" $mounted
+  # The cache's lock and its empty folder for the tmpfs stay.
+  left_on_disk=$(find "$folder" -mindepth 1 ! -path "$folder/cache" ! -path "$tmpfs" \
+    ! -name '.root-*.lock' | head -3 || true)
+  [ -z "$left_on_disk" ] || fail "left on disk after the run:" $left_on_disk
+  [ -n "$left$mounted$left_on_disk" ] || echo "$case: nothing running, mounted or left"
+else
+  fail "mmdebstrap never mounted /proc in the root within 2 minutes: $(cat "$folder.log")"
+fi
+pkill -KILL -s "$run" 2>/dev/null || true
+
+case="the packages' build killed while sbuild compiles"
+folder=$(mktemp -d "$work/built.XXXXXX")
+TMPDIR=$folder setsid "$here/scripts/build-deb.sh" "$folder/packages" >"$folder.log" 2>&1 &
+run=$!
+started() { # every process that the run started, and theirs
+  ps -e -o pid=,ppid= | awk -v run="$run" '{ parent[$1] = $2 } END {
+      for (p in parent) {
+        for (q = p; q in parent && q != run; q = parent[q]) continue
+        if (q == run) print p
+      } }'
+}
+compiling() { started | sed 's|.*|/proc/&/comm|' | xargs cat 2>/dev/null | grep -qx cc1plus; }
+# The roots where missing, the source package, then each build's Build-Depends.
+compiled=""
+for _ in $(seq 1800); do compiling && compiled=1 && break; sleep 0.1; done
+if [ -n "$compiled" ]; then
+  pids=$(started)
+  kill -KILL -- -"$run"
+  wait "$run" 2>/dev/null || true
+  for _ in $(seq 100); do
+    left=$(for pid in $pids; do cat "/proc/$pid/comm" 2>/dev/null || true; done)
+    [ -n "$left" ] || break
+    sleep 0.1
+  done
+  [ -z "$left" ] || fail "processes of the run outlived it:" $left
+  mounted=$(findmnt -rn -o SOURCE,TARGET | grep -e zirbolat-tmp -e "$folder/" || true)
+  [ -z "$mounted" ] || fail "still mounted after the run:" $mounted
+  # What the run wrote into its output folder is the run's result, not its roots'. The cache's
+  # folder for the tmpfs is empty but where a run has it mounted, which no other can see.
+  left_on_disk=$(find "$folder" "$zirbolat_cache/tmp" -mindepth 1 ! -path "$folder/packages*" \
+    | head -3 || true)
+  [ -z "$left_on_disk" ] || fail "left on disk after the run:" $left_on_disk
+  [ -n "$left$mounted$left_on_disk" ] || echo "$case: nothing running, mounted or left"
+else
+  fail "sbuild never compiled within 3 minutes: $(tail -20 "$folder.log")"
+  kill -KILL -- -"$run" 2>/dev/null || true
+fi
 exit $status
