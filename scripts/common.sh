@@ -18,7 +18,7 @@ in_own_namespaces() { # MARKER SCRIPT ARG...
     mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null || true
   fi
 }
-# Where long builds (Qt for Windows, the Debian roots, the compiler cache) are kept, outside the
+# Where long builds (Qt for Windows, the Debian roots, apt's downloads) are kept, outside the
 # work tree.
 zirbolat_cache=${ZIRBOLAT_CACHE:-/var/cache/zirbolat}
 # Mounts a tmpfs on the cache's folder tmp and makes it TMPDIR, in the mount namespace of the

@@ -17,18 +17,21 @@
 # Debian 12's piuparts reads only gzip tarballs, mounts /proc and more in the root, and killed,
 # leaves the root it unpacked: it runs in namespaces of the script's own (scripts/debian-root.sh),
 # with its temporary folder on a tmpfs of its own, so that nothing of a run outlives it, however
-# it ends. It empties apt's archive cache in the root, so none is shared with it: it downloads
-# what the package needs each run.
+# it ends. It empties apt's archive cache in the root before it takes each state of the root, so
+# apt there takes what it downloaded in earlier runs, and leaves what it downloads, in a cache
+# outside the work tree, one for each release and architecture, which the root sees bound in
+# (piuparts leaves that folder out of its comparison).
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/debian-root.sh"
 here=$(cd "$(dirname "$0")/../.." && pwd)
 suite=$1 package=$(realpath "$2")
 . "$here/scripts/common.sh"
 tmpfs_tmpdir
-profile=apt
+profile=apt archives=$zirbolat_cache/apt-archives-$suite
 arch=$(dpkg-deb -f "$package" Architecture)
-[ "$arch" = "$(dpkg --print-architecture)" ] || profile+=":$arch"
+[ "$arch" = "$(dpkg --print-architecture)" ] || profile+=":$arch" archives+="-$arch"
 tarball=$("$here/scripts/make-root.sh" "$suite" "$profile" | tail -1)
+hold_apt_archives "$archives"
 gzip -1 <"$tarball" >"$TMPDIR/root.tar.gz"
 
 scripts=$TMPDIR/piuparts-scripts
@@ -53,6 +56,8 @@ if [ -n "$build" ]; then
   exit 1
 fi
 echo "zirbolat: apt brings $(echo "$brought" | wc -l) packages along, those recommended included"
+# What earlier runs downloaded.
+find "$ZIRBOLAT_ARCHIVES" -maxdepth 1 -name '*.deb' -exec ln -s -t /var/cache/apt/archives {} +
 EOF
 cat >"$scripts/post_install_zirbolat" <<'EOF'
 #!/bin/sh
@@ -66,12 +71,14 @@ case "$sans" in
 esac
 echo "zirbolat: the buttons' font: $sans"
 echo "zirbolat: Qt $(dpkg-query -W -f '${Version}' libqt6widgets6)"
+# What this run downloaded, for the next.
+find /var/cache/apt/archives -maxdepth 1 -type f -name '*.deb' -exec cp -t "$ZIRBOLAT_ARCHIVES" {} +
 EOF
 chmod +x "$scripts"/*
 
 # What the package depends on and recommends, as apt reads it.
 ZIRBOLAT_WANTS=$(dpkg-deb -f "$package" Depends Recommends | sed 's/^[^:]*: //' | paste -s -d,)
-export ZIRBOLAT_WANTS
+export ZIRBOLAT_WANTS ZIRBOLAT_ARCHIVES=$archives
 log=$TMPDIR/piuparts.log
 started=$(date +%s)
 # It passes its environment on to what it runs in the root, where this TMPDIR is not. Debian 13's
@@ -79,7 +86,9 @@ started=$(date +%s)
 # Debian 12's piuparts does not know.
 if ! env -u TMPDIR piuparts --tmpdir="$TMPDIR" --basetgz="$TMPDIR/root.tar.gz" \
   --distribution="$suite" --arch="$arch" --no-upgrade-test --keep-sources-list \
-  --ignore=/var/cache/debconf/tmp.ci/ --scriptsdir="$scripts" "$package" >"$log" 2>&1; then
+  --ignore=/var/cache/debconf/tmp.ci/ --bindmount="$archives" \
+  --ignore-regexp="$(sed 's/[]\\.*^$[]/\\&/g' <<<"$archives")/.*" --scriptsdir="$scripts" \
+  "$package" >"$log" 2>&1; then
   # What piuparts found, each finding with the end of what follows it.
   awk 'function flush(first, i) {
       first = n > 25 ? n - 24 : 1
