@@ -95,7 +95,7 @@ private slots:
     void aSecondSessionLeavesOurBusAlone()
     {
         QProcess second;
-        second.start(QStringLiteral(AccessibilityBusHolder), {});
+        second.start(QStringLiteral(SecondSessionHolder), {});
         QVERIFY2(second.waitForReadyRead(30000), qPrintable(second.errorString()));
         QCOMPARE(second.readLine().trimmed(), QByteArray("up"));
         const auto program = Launch();
