@@ -90,6 +90,22 @@ private slots:
         QVERIFY(!window.Children[1].Focused);
     }
 
+    // Another screen reader's session on the machine (a second test run, say) brings up its own
+    // accessibility bus after ours: the program still joins ours, and ours alone reads it.
+    void aSecondSessionLeavesOurBusAlone()
+    {
+        QProcess second;
+        second.start(QStringLiteral(SecondSessionHolder), {});
+        QVERIFY2(second.waitForReadyRead(30000), qPrintable(second.errorString()));
+        QCOMPARE(second.readLine().trimmed(), QByteArray("up"));
+        const auto program = Launch();
+        QVERIFY_READY(*program);
+        const Node window = Window(*program, [](const Node &W) { return W.Children.size() == 4; });
+        QCOMPARE(window.Name, QStringLiteral("Zirbolat"));
+        second.closeWriteChannel();
+        QVERIFY(second.waitForFinished(10000));
+    }
+
     // During a run every state shown is announced; afterwards the counter reads what the window
     // shows, in its place between Start and Close, until a repaint erases the digits.
     void theCounterIsReadAsItIsShown()

@@ -82,6 +82,22 @@ private slots:
         QVERIFY2(OpenAndTabToStart() > 0, qPrintable(Reader->Said(before)));
     }
 
+    // Orca starts once per user unless it cannot see the other one: a second test's screen
+    // reader on the machine comes up beside ours, and ours goes on speaking.
+    void aSecondReaderOnTheMachineComesUpBesideOurs()
+    {
+        QProcess second;
+        second.start(QStringLiteral(SecondSessionHolder), { QStringLiteral("reader") });
+        QVERIFY2(second.waitForReadyRead(90000), qPrintable(second.errorString()));
+        QCOMPARE(second.readLine().trimmed(), QByteArray("up"));
+        const std::size_t before = Reader->Spoken().size();
+        const auto program = Launch();
+        QVERIFY_READY(*program);
+        QVERIFY2(OpenAndTabToStart() > 0, qPrintable(Reader->Said(before)));
+        second.closeWriteChannel();
+        QVERIFY(second.waitForFinished(20000));
+    }
+
     // Space on Start runs the counter. With announcements a listener hears the first state, each
     // new tens digit and the last, in order, the last within a second of its showing. Afterwards
     // review reads the counter's line.

@@ -65,6 +65,10 @@ AccessibilityBus::Node Read(AtspiAccessible *Object)
 
 AccessibilityBus::AccessibilityBus()
 {
+    if (!Runtime.isValid()) {
+        Error = QStringLiteral("no runtime folder: ") + Runtime.errorString();
+        return;
+    }
     // The session bus, on an address it picks and prints.
     SessionBus = std::make_unique<QProcess>();
     SessionBus->setChildProcessModifier(&KillOnParentDeath);
@@ -80,6 +84,7 @@ AccessibilityBus::AccessibilityBus()
     // is one of its properties.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(Environment());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime.path());
     BusLauncher
         = StartProgram(Command { QStringLiteral("/usr/libexec/at-spi-bus-launcher"), {}, {} }, env,
                        QProcess::nullDevice());

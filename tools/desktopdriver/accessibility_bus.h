@@ -4,6 +4,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,6 +43,9 @@ public:
     QStringList NameChanges();
 
 private:
+    // The accessibility bus's socket goes under the runtime folder; everyone's default one is
+    // shared by every session on the machine, and the launcher started last would take it.
+    QTemporaryDir Runtime;
     std::unique_ptr<QProcess> SessionBus;
     std::unique_ptr<QProcess> BusLauncher;
     QString Address;

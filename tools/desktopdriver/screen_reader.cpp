@@ -58,11 +58,21 @@ ScreenReader::ScreenReader(const Desktop &Session, const AccessibilityBus &Bus)
     const QString log = QString::fromLocal8Bit(ptsname(Terminal));
     TerminalEnd = open(ptsname(Terminal), O_RDWR | O_NOCTTY);
     Reader = std::thread([this] { ReadLog(); });
-    Orca = Session.Launch(Command { QStringLiteral("orca"),
-                                    { QStringLiteral("--debug-file"), log, QStringLiteral("-d"),
-                                      QStringLiteral("braille") },
-                                    env },
-                          QProcess::nullDevice());
+    // Orca will not start while it sees another Orca of the same user (a second test's, a
+    // desktop's): in a PID namespace of its own it sees none, and nobody sees it. When unshare
+    // goes, so does Orca. Root makes the namespace itself (in a chroot it could not make the
+    // user namespace); anyone else is mapped to itself there, as the buses check who connects.
+    QStringList namespaced { QStringLiteral("--pid"), QStringLiteral("--mount-proc"),
+                             QStringLiteral("--kill-child"), QStringLiteral("--") };
+    if (geteuid() != 0)
+        namespaced.prepend(QStringLiteral("--map-current-user"));
+    Orca = Session.Launch(
+        Command { QStringLiteral("unshare"),
+                  namespaced
+                      + QStringList { QStringLiteral("orca"), QStringLiteral("--debug-file"), log,
+                                      QStringLiteral("-d"), QStringLiteral("braille") },
+                  env },
+        QProcess::nullDevice());
     if (WaitUntilSaid(QStringLiteral("Screen reader on\\."), 30000) < 0)
         Error = QStringLiteral("Orca said nothing in 30 s (%1)").arg(Orca->errorString());
 }
