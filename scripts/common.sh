@@ -46,9 +46,6 @@ hold_apt_archives() {
   exec 8>"$1.lock"
   flock 8
 }
-# One count in a real window at a time on this machine: the test command's stages that count, and
-# the emulated packages' counts beside them (flock).
-counting_lock=$zirbolat_cache/.counting.lock
 # The Debian releases the package is built for and tested on; the first builds it.
 debian_suites=(bookworm trixie)
 # The architectures the packages are cross-built for, beside this machine's own (amd64).

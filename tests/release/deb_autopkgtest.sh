@@ -14,9 +14,7 @@
 # holds what the package and those tests depend on and has no archive to download from (see
 # below), and the real-window test's checks, cross-built here in a build root of SUITE
 # (scripts/make-root.sh's "checks" profile), are carried in, so that the tests there depend on
-# nothing that builds them (the compilers, cmake); they count in a real window in turn with the
-# other counts on this machine (the lock of scripts/common.sh, bound into the root). There
-# autopkgtest runs under WITHOUT_PIDFD (built here), whose filter every process it starts
+# nothing that builds them (the compilers, cmake). There autopkgtest runs under WITHOUT_PIDFD (built here), whose filter every process it starts
 # inherits: Debian 12's qemu-user cannot start a process the way Qt asks.
 #
 # autopkgtest unpacks the root into TMPDIR, and killed, leaves it there: TMPDIR is a tmpfs of the
@@ -44,15 +42,8 @@ if [ "$arch" != "$(dpkg --print-architecture)" ]; then
         -q DEB_HOST_GNU_CPU 2>/dev/null)" \
       -DCMAKE_CXX_COMPILER="$gnu-g++" >/dev/null
     cmake --build "$0" --target real_window_test >/dev/null' "$checks" "$arch"
-  # They count in a real window one at a time on this machine, in a session of their own: a
-  # scheduling group of its own, which the lowest priority of what runs beside does not reach. The
-  # root sees their folder, and in it the lock, bound (in this namespace alone) onto a file there.
-  touch "$counting_lock" "$checks/counting.lock"
-  mount --bind "$counting_lock" "$checks/counting.lock"
-  printf '#!/bin/sh\nexec flock %q setsid --wait %q "$@"\n' "$checks/counting.lock" \
-    "$checks/tests/realwindow/real_window_test" >"$checks/real_window_test_in_turn"
-  chmod +x "$checks/real_window_test_in_turn"
-  options+=(--env="ZIRBOLAT_REAL_WINDOW_TEST=$checks/real_window_test_in_turn")
+  # The root sees their folder.
+  options+=(--env="ZIRBOLAT_REAL_WINDOW_TEST=$checks/tests/realwindow/real_window_test")
   server+=(--bind "$checks" "$checks")
   # With them, the tests depend on nothing that builds them (scripts/common.sh).
   emulated_tests_control >"$checks/tests-control"
