@@ -106,15 +106,16 @@ case "$work" in
     use_compiler_cache
     ./scripts/build.sh -DZIRBOLAT_WERROR=ON "${deb_options[@]}"
     ./scripts/required-tests.sh all build ;;
-  tests-this)
-    # What works in the Debian roots is a node of its own, which runs once they are made.
-    ctest --test-dir build --output-on-failure --parallel "$(nproc)" -LE 'emulated|roots' \
-      || status=$?
-    report_gaps build ;;
-  tests-this-roots)
-    ctest --test-dir build --output-on-failure --parallel "$(nproc)" -L roots -LE emulated \
-      -E '^deb_reproducible_test$' || status=$?
-    report_gaps build ;;
+  tests-this) # BUILD CTEST OPTION...: this machine's tests that the options name, from its build
+    # or, for tests that need nothing built, from a folder of their own that is only configured
+    build=$1
+    shift
+    if [ "$build" != build ]; then
+      deb_options
+      cmake -S . -B "$build" -G Ninja "${deb_options[@]}" >/dev/null
+    fi
+    ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@" || status=$?
+    report_gaps "$build" ;;
   build-other) # SUITE PROFILE: the build, and its clang-tidy, whose clean verdicts its test finds
     in_root "$1" "$2" - ctest --test-dir "build-$1" -R '^clang_tidy$' --parallel 1 ;;
   tests-other) # SUITE PROFILE
