@@ -34,12 +34,15 @@ row() { # NAME WALL CPU [STATUS]: a row of the table of times (s)
   rows+=("$(printf '%-64s %4d:%02d %6d:%02d%s' "$1" $(($2 / 60)) $(($2 % 60)) $(($3 / 60)) \
     $(($3 % 60)) "$([ "${4:-0}" -eq 0 ] || echo "  failed ($4)")")")
 }
-cpu_seconds() { # what the builtin times prints: a shell's and its children's user and system time
-  times | awk '{ split($1, u, "m"); split($2, s, "m"); t += u[1] * 60 + u[2] + s[1] * 60 + s[2] }
-    END { printf "%d\n", t }'
+cpu_seconds() { # sets cpu to this shell's and its children's user and system time (s), as the
+  # builtin times prints it (in this shell: in a subshell it would print the subshell's)
+  times >"$graph.times"
+  cpu=$(awk '{ split($1, u, "m"); split($2, s, "m"); t += u[1] * 60 + u[2] + s[1] * 60 + s[2] }
+    END { printf "%d\n", t }' "$graph.times")
+  rm -f "$graph.times"
 }
 finish() {
-  local status=$? file wall cpu
+  local status=$? file wall
   # What the tests of each build skipped or expected to fail, with the reasons.
   for file in "$graph"/gaps/*; do [ ! -f "$file" ] || cat "$file"; done
   # What a run under sudo made in the work tree goes back to whoever called sudo.
@@ -51,7 +54,8 @@ finish() {
     read -r wall cpu <"$file" || continue
     row "${file##*/}" "$wall" "$cpu"
   done
-  row "the test command" "$SECONDS" "$(cpu_seconds)" "$status"
+  cpu_seconds
+  row "the test command" "$SECONDS" "$cpu" "$status"
   echo "Nodes (minutes:seconds of wall time, and of processor time):"
   printf '    %s\n' "${rows[@]}"
   exit $status
@@ -59,7 +63,8 @@ finish() {
 trap finish EXIT
 started=$SECONDS
 ./scripts/install-deps.sh
-row "installing what is missing" $((SECONDS - started)) "$(cpu_seconds)"
+cpu_seconds
+row "installing what is missing" $((SECONDS - started)) "$cpu"
 rm -rf "$graph"
 cmake -S testgraph -B "$graph" >/dev/null
 # Nodes run side by side as far as their PROCESSORS allow; those that count in a real window

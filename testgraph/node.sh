@@ -23,9 +23,9 @@ times_to_seconds() { # reads what the builtin times prints: a shell's and its ch
     END { printf "%d\n", t }'
 }
 spent() { # what the node took, written when it ends, passed or failed: wall and processor time (s)
-  local total
-  total=$(times | times_to_seconds)
-  echo "$((SECONDS - started)) $total" >"$graph/times/$name"
+  # (times in this shell: in a pipe it would print a subshell's)
+  times >"$graph/times/$name"
+  echo "$((SECONDS - started)) $(times_to_seconds <"$graph/times/$name")" >"$graph/times/$name"
 }
 trap spent EXIT
 # What the tests of a build could not show on their platform, each with its reason: CTest prints
