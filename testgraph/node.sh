@@ -89,7 +89,11 @@ if [ "$work" = counting ]; then
 fi
 status=0
 case "$work" in
-  root) ./scripts/make-root.sh "$@" >/dev/null ;;
+  root)
+    # mmdebstrap unpacks the root it makes into TMPDIR: on a tmpfs of the node's own, which goes
+    # with its namespace however the node ends.
+    tmpfs_tmpdir
+    ./scripts/make-root.sh "$@" >/dev/null ;;
   build-root) ./scripts/build-root.sh "$@" >/dev/null ;;
   qt-windows)
     # Cross-built in the release's root where this machine runs another one, as build-windows.sh
