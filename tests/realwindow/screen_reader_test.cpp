@@ -86,6 +86,9 @@ private slots:
     // reader on the machine comes up beside ours, and ours goes on speaking.
     void aSecondReaderOnTheMachineComesUpBesideOurs()
     {
+        if (!Reader->OwnNamespace)
+            QSKIP("no PID namespace can be made for Orca here (no user namespace in a chroot, as "
+                  "in an autopkgtest bed): a second Orca of this user would see ours and stop");
         QProcess second;
         second.start(QStringLiteral(SecondSessionHolder), { QStringLiteral("reader") });
         QVERIFY2(second.waitForReadyRead(90000), qPrintable(second.errorString()));

@@ -60,19 +60,23 @@ ScreenReader::ScreenReader(const Desktop &Session, const AccessibilityBus &Bus)
     Reader = std::thread([this] { ReadLog(); });
     // Orca will not start while it sees another Orca of the same user (a second test's, a
     // desktop's): in a PID namespace of its own it sees none, and nobody sees it. When unshare
-    // goes, so does Orca. Root makes the namespace itself (in a chroot it could not make the
-    // user namespace); anyone else is mapped to itself there, as the buses check who connects.
+    // goes, so does Orca. Root makes the namespace itself; anyone else is mapped to itself there,
+    // as the buses check who connects. In a chroot no user namespace can be made (an autopkgtest
+    // bed's, whose own PID namespace holds only the test): there Orca runs as it is.
     QStringList namespaced { QStringLiteral("--pid"), QStringLiteral("--mount-proc"),
                              QStringLiteral("--kill-child"), QStringLiteral("--") };
     if (geteuid() != 0)
         namespaced.prepend(QStringLiteral("--map-current-user"));
-    Orca = Session.Launch(
-        Command { QStringLiteral("unshare"),
-                  namespaced
-                      + QStringList { QStringLiteral("orca"), QStringLiteral("--debug-file"), log,
-                                      QStringLiteral("-d"), QStringLiteral("braille") },
-                  env },
-        QProcess::nullDevice());
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), namespaced + QStringList { QStringLiteral("true") });
+    OwnNamespace = probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit
+        && probe.exitCode() == 0;
+    const QStringList orca { QStringLiteral("orca"), QStringLiteral("--debug-file"), log,
+                             QStringLiteral("-d"), QStringLiteral("braille") };
+    Orca = Session.Launch(OwnNamespace
+                              ? Command { QStringLiteral("unshare"), namespaced + orca, env }
+                              : Command { orca.first(), orca.mid(1), env },
+                          QProcess::nullDevice());
     if (WaitUntilSaid(QStringLiteral("Screen reader on\\."), 30000) < 0)
         Error = QStringLiteral("Orca said nothing in 30 s (%1)").arg(Orca->errorString());
 }

@@ -24,6 +24,9 @@ public:
 
     // Empty once it has started speaking, else what went wrong.
     QString Error;
+    // Whether Orca runs in a PID namespace of its own, where it sees no other Orca and none sees
+    // it; where none can be made, a second Orca of the same user beside it would not start.
+    bool OwnNamespace = false;
 
     // One text it spoke (without the spaces around it), and when it handed it to speech (as
     // Orca logged it).
