@@ -23,8 +23,8 @@ in_own_namespaces() { # MARKER SCRIPT ARG...
 zirbolat_cache=${ZIRBOLAT_CACHE:-/var/cache/zirbolat}
 # Mounts a tmpfs on the cache's folder tmp and makes it TMPDIR, in the mount namespace of the
 # calling script (in_own_namespaces), unless a script before it in that namespace did: what a tool
-# puts there (sbuild the root it unpacks, mmdebstrap the root it makes) goes with the namespace,
-# however the script ends. The folder, made once, stays empty. Needs root.
+# puts there (sbuild, autopkgtest and piuparts the roots they unpack, mmdebstrap the root it makes)
+# goes with the namespace, however the script ends. The folder, made once, stays empty. Needs root.
 tmpfs_tmpdir() {
   local folder=$zirbolat_cache/tmp
   mkdir -p "$folder"
@@ -83,12 +83,6 @@ emulated_tests_control() {
       for (i = 2; i <= n; i++) stanza = stanza "\n" field[i]
       print stanza
     }' "$(dirname "${BASH_SOURCE[0]}")/../debian/tests/control"
-}
-# SUITE ARCH: the root that the last passing installation of the package of SUITE and ARCH,
-# emulated, left when it purged it (tests/release/deb_install_test.sh), on which the root of its
-# autopkgtests is made (a link to the tarball of its plan).
-installed_root() {
-  echo "$zirbolat_cache/$1-apt-$2-installed.tar"
 }
 # The Debian release whose MinGW-w64 (GCC 14), Qt host tools (Qt 6.8) and Wine (10) build and run
 # the Windows release. Where this machine runs another release, that happens in a root of it

@@ -1,22 +1,16 @@
 #!/usr/bin/env bash
-# in-root.sh [--depends-of PACKAGE [--on BASE]] SUITE PROFILE[:ARCH] COMMAND...: runs COMMAND in a
-# fresh Debian root of SUITE (bookworm or trixie) with the packages of scripts/install-deps.sh
-# PROFILE (or only apt, with the profile "apt"), of this machine's architecture or of ARCH, made
-# once by scripts/make-root.sh, in this work tree, which the root sees at the same path, as it sees
-# the cache of long builds. Nothing of the root outlives the command, however it ends
-# (scripts/debian-root.sh). With --depends-of, the root holds what the Debian PACKAGE depends on as
-# well, made on the root tarball BASE where given (see scripts/make-root.sh). Needs root.
+# in-root.sh SUITE PROFILE[:ARCH] COMMAND...: runs COMMAND in a fresh Debian root of SUITE
+# (bookworm or trixie) with the packages of scripts/install-deps.sh PROFILE (or only apt, with the
+# profile "apt"), of this machine's architecture or of ARCH, made once by scripts/make-root.sh,
+# in this work tree, which the root sees at the same path, as it sees the cache of long builds.
+# Nothing of the root outlives the command, however it ends (scripts/debian-root.sh). Needs root.
 set -euo pipefail
 . "$(dirname "$0")/debian-root.sh"
 here="$(cd "$(dirname "$0")/.." && pwd)"
 . "$here/scripts/common.sh"
-package="" base=""
-[ "$1" != --depends-of ] || { package=$2; shift 2; }
-[ "$1" != --on ] || { base=$2; shift 2; }
 suite=$1 profile=$2
 shift 2
-tarball=$("$here/scripts/make-root.sh" "$suite" "$profile" ${package:+"$package"} ${base:+"$base"} \
-  | tail -1)
+tarball=$("$here/scripts/make-root.sh" "$suite" "$profile" | tail -1)
 open_root "$tarball"
 bind_into "$here"
 cache=$zirbolat_cache

@@ -4,8 +4,6 @@
 #
 #     scripts/install-deps.sh run    building the program and running it (or its headless demo)
 #     scripts/install-deps.sh roots  making Debian roots (scripts/make-root.sh), and nothing else
-#     scripts/install-deps.sh autopkgtest  running the Debian package's autopkgtests, and nothing
-#                                    else (a root's own, as Debian's CI has it)
 #     scripts/install-deps.sh repository  making the apt repository of the Debian packages and
 #                                    signing it (scripts/build-repo.sh), and nothing else
 #     scripts/install-deps.sh source  configuring the source with its defaults and building the
@@ -30,15 +28,13 @@ set -euo pipefail
 list=""
 [ "${1:-}" != --list ] || { list=1; shift; }
 profile=${1:-all}
-case "$profile" in run | roots | autopkgtest | repository | source | linux | windows | all) ;;
-  *) echo "usage: $0 [--list] [run|roots|autopkgtest|repository|source|linux|windows|all] [SUITE]" >&2
-    exit 2 ;;
+case "$profile" in run | roots | repository | source | linux | windows | all) ;;
+  *) echo "usage: $0 [--list] [run|roots|repository|source|linux|windows|all] [SUITE]" >&2; exit 2 ;;
 esac
 VERSION_CODENAME=${2:-$(. /etc/os-release && echo "$VERSION_CODENAME")}
 
 packages=()
-if [ "$profile" != roots ] && [ "$profile" != autopkgtest ] && [ "$profile" != repository ] \
-  && [ "$profile" != source ]; then
+if [ "$profile" != roots ] && [ "$profile" != repository ] && [ "$profile" != source ]; then
   packages+=(
     # The program, and the Wayland platform plugin for Wayland sessions.
     build-essential cmake ninja-build
@@ -87,9 +83,13 @@ if [ "$profile" = all ]; then
   # The web server that serves the repository to apt in a root (tests/release/apt_repository_test.sh).
   packages+=(python3)
 fi
-if [ "$profile" = autopkgtest ]; then
-  packages+=(autopkgtest)
+# >>> autopkgtest and piuparts (tests/release/deb_autopkgtest.sh, deb_install_test.sh)
+if [ "$profile" = all ] || [ "$profile" = roots ]; then
+  # The packages' autopkgtests run through autopkgtest's unshare server (which maps ids as sbuild
+  # does), in a root of their release; piuparts installs and purges them in a bare one.
+  packages+=(autopkgtest piuparts)
 fi
+# <<< autopkgtest and piuparts
 if [ "$profile" = source ]; then
   # A compiler without build-essential, which brings dpkg-dev.
   packages+=(cmake ninja-build g++ qt6-base-dev)

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# make-root.sh SUITE [PROFILE][:ARCH] [PACKAGE [BASE]]: makes a minimal Debian root of SUITE
+# make-root.sh SUITE [PROFILE][:ARCH] [PACKAGE]: makes a minimal Debian root of SUITE
 # (bookworm or trixie) from this system's own apt sources, with the suite changed, as a tarball in a
 # cache outside the work tree. Without a profile (or with "apt") it holds apt and nothing else: the
 # machine a user installs the Debian package on. With the profile "build" it holds build-essential
 # and the Build-Depends of debian/control, and nothing else: where Debian's build daemons build a
-# package. With another profile, scripts/install-deps.sh PROFILE has also run inside it: a machine
-# to build and test on. Makes it only when the cache is missing (about one to five minutes); prints
-# the tarball's path on its last line. Needs root.
+# package. With the profile "autopkgtest" it holds what the autopkgtests (debian/tests/control)
+# depend on and what autopkgtest needs there, to unpack their source (dpkg-dev) and to give apt the
+# package (apt-utils): the root that autopkgtest's unshare server unpacks for them
+# (tests/release/deb_autopkgtest.sh), into which apt installs the package alone, instead of some
+# 300 packages each run. With another profile, scripts/install-deps.sh PROFILE has also run inside
+# it: a machine to build and test on. Makes it only when the cache is missing (about one to five
+# minutes); prints the tarball's path on its last line. Needs root.
 #
 # ":ARCH" names another architecture than this machine's (arm64) that the root is for: a build
 # root then holds that architecture's cross compilers and its Build-Depends through multiarch; any
@@ -17,18 +21,13 @@
 # the real-window autopkgtest builds its checks against, and ccache: there they are cross-built, to
 # be carried into an emulated root.
 #
-# An autopkgtest root of this machine's architecture holds as well what the autopkgtests
-# (debian/tests/control) depend on and what autopkgtest needs to unpack their source (dpkg-dev):
-# there, apt installs the package alone, where it would install some 300 packages each run.
-# Given a Debian PACKAGE (a .deb), for an emulated root, it holds what the package depends on, what
-# the autopkgtests that run emulated depend on there (scripts/common.sh: not the tools that build
-# the real-window checks, which come cross-built) and dpkg-dev: emulated, apt takes minutes.
-# Given as well a root tarball BASE of SUITE and ARCH, it is made on that root (apt installs there
-# what it lacks), in place of a new one: the root that installing PACKAGE left
-# (tests/release/deb_install_test.sh) holds most of it already.
+# Given a Debian PACKAGE (a .deb), an emulated autopkgtest root holds instead what the package
+# depends on, what the autopkgtests that run emulated depend on there (scripts/common.sh: not the
+# tools that build the real-window checks, which come cross-built), dpkg-dev and apt-utils:
+# emulated, apt takes minutes.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-suite=$1 profile=${2:-apt} package=${3:-} base=${4:-}
+suite=$1 profile=${2:-apt} package=${3:-}
 # In namespaces of its own, as the roots are entered: mmdebstrap mounts /proc, /sys and /dev in
 # the root it makes, and killed there, it left them mounted on this machine.
 . "$here/scripts/debian-root.sh"
@@ -55,7 +54,7 @@ if [ -n "$package" ] || { [ "$profile" = autopkgtest ] && [ -z "$arch" ]; }; the
     else
       tests_depends .
     fi
-    echo dpkg-dev
+    printf '%s\n' dpkg-dev apt-utils
   } | sed 's/^ *//; s/ *$//' | grep -v -x -e '@' -e '' | paste -s -d,)
 fi
 [ "$profile" != "" ] || profile=apt
@@ -69,12 +68,12 @@ tag=$({
   echo "$sources"
   case "$profile" in
     apt) ;;
+    autopkgtest) echo "$name" ;;
     build) echo "$name"; cat "$here/debian/control" ;;
     checks) echo "$name"; cat "$here/debian/control"; tests_depends '^Tests: real-window\n' ;;
     *) echo "$name"; "$here/scripts/install-deps.sh" --list "$profile" "$suite" ;;
   esac
   echo "$held"
-  [ -z "$base" ] || basename "$base"
 } | sha256sum | cut -c1-12)
 [ -z "$package" ] || name+=-$(dpkg-deb -f "$package" Package)-depends
 cache=$zirbolat_cache
@@ -105,7 +104,7 @@ if [ ! -f "$tarball" ]; then
       options+=(--customize-hook="chroot \"\$1\" apt-get install -y -qq --no-install-recommends $libraries ccache"
         --customize-hook='chroot "$1" apt-get clean')
     fi
-  elif [ "$profile" != apt ]; then
+  elif [ "$profile" != apt ] && [ "$profile" != autopkgtest ]; then
     options+=(--customize-hook="copy-in $here/scripts/install-deps.sh /tmp"
       --customize-hook="chroot \"\$1\" /tmp/install-deps.sh $profile"
       --customize-hook='rm -f "$1/tmp/install-deps.sh"; chroot "$1" apt-get clean')
@@ -114,21 +113,8 @@ if [ ! -f "$tarball" ]; then
     options+=(--customize-hook="chroot \"\$1\" apt-get satisfy -y -qq --no-install-recommends $(printf %q "$held")"
       --customize-hook='chroot "$1" apt-get clean')
   fi
-  if [ -n "$base" ]; then
-    # What install-deps.sh PROFILE and the hook below would install, at once: emulated, apt takes
-    # most of a minute to read the archive's index.
-    open_root "$base"
-    wanted="$held,$("$here/scripts/install-deps.sh" --list "$profile" "$suite" | paste -s -d,)"
-    chroot "$root" env DEBIAN_FRONTEND=noninteractive bash -c 'apt-get update -qq
-      apt-get satisfy -y -qq --no-install-recommends "$0" && apt-get clean' "$wanted" \
-      >"$root/tmp/log" 2>&1 || { cat "$root/tmp/log" >&2; exit 1; }
-    rm -rf "$root"/var/lib/apt/lists/*_* "$root"/tmp/*
-    tar -C "$root" --one-file-system -cf "$tarball.part" .
-    close_root
-  else
-    mmdebstrap --quiet --variant=apt --format=tar "${options[@]}" "$suite" "$tarball.part" \
-      - <<<"$sources" >&2
-  fi
+  mmdebstrap --quiet --variant=apt --format=tar "${options[@]}" "$suite" "$tarball.part" \
+    - <<<"$sources" >&2
   mv "$tarball.part" "$tarball"
   # Roots of this suite and profile made from older sources or package lists are never used again.
   find "$cache" -maxdepth 1 -name "$suite-$name-????????????.tar" ! -name "$(basename "$tarball")" -delete

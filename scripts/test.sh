@@ -149,9 +149,8 @@ export -f make_roots
 export other other_profile
 beside "the Debian roots" lowest make_roots
 # The roots of the other architectures, which run through qemu-user: emulated, apt takes many
-# minutes where it takes seconds here. A bare root to install the package into (on the root that
-# leaves, the autopkgtests' root is made), and a build root of this machine's that cross-builds
-# the real-window checks for them.
+# minutes where it takes seconds here. A bare root to install the package into, and a build root of
+# this machine's that cross-builds the real-window checks for them.
 make_emulated_roots() { # all at once: one after another, they kept one processor of two busy
   # at the end of a cold run, when nothing else was left to do. They need no package: they are
   # made from the start, a step above the lowest priority, as the Windows release is.
@@ -204,8 +203,8 @@ use_compiler_cache
 stage "building on $this" ./scripts/build.sh -DZIRBOLAT_WERROR=ON "${deb_artifacts[@]/#/-D}"
 # The arm64 packages in roots of their architecture, through qemu-user, beside the stages: installed
 # and purged, and their autopkgtests but the screen reader's, with the real-window checks
-# cross-built here. Emulated, apt takes minutes where a root is made or a plan of apt's is new
-# (tests/release/deb_install_test.sh), over processor time the stages leave. With the Windows
+# cross-built here. Emulated, apt takes minutes where a root is made and in each of piuparts'
+# runs (tests/release/deb_install_test.sh), over processor time the stages leave. With the Windows
 # release, the longest chain of a cold run: at the lowest priority, it shared what the stages and
 # that job left with the other jobs, and ran alone for the last twelve minutes; it is a step
 # above them, as that job is. Their counts take turns with the stages that count (the lock of

@@ -1,112 +1,107 @@
 #!/usr/bin/env bash
-# deb_install_test.sh SUITE PACKAGE: installs the Debian package with apt into a bare Debian root
-# of SUITE (bookworm or trixie: apt only, made once by scripts/make-root.sh; of the package's
-# architecture, another one than this machine's running through qemu-user), checks that apt
-# brought what the program needs (a proportional font for the buttons among it) and nothing of the
-# build, then purges the package and checks that none of its files is left. (Its autopkgtests run
-# the installed program.) apt's downloaded archives are kept in a cache outside the work tree
-# between runs, one for each release and architecture. Needs root.
+# deb_install_test.sh SUITE PACKAGE: piuparts installs the Debian package with what it depends on
+# into a bare Debian root of SUITE (bookworm or trixie: apt only, made once by
+# scripts/make-root.sh; of the package's architecture, another one than this machine's running
+# through qemu-user), purges it and all that again, and compares the whole file system with what
+# it was before: a file left, changed or removed fails the test, as does an installation or purge
+# that fails. (Its autopkgtests run the installed program.) Needs root.
 #
-# Emulated, installing what the package depends on (Qt, some 200 packages with what they
-# recommend) takes dpkg three minutes on Debian 12 and six on 13, the same each run. So there, apt
-# plans the installation in the bare root every run, and the plan is checked as above; the first
-# run of a plan carries it out and, once its checks passed, keeps the root as the purge left it
-# (bare, and what the plan installed besides the package) in the cache, named by the bare root and
-# the plan; a later run of the same plan installs the package into that root. A new version of
-# anything in the plan, in the archive, makes a new plan. The root of the emulated autopkgtests
-# is made on the root of the last plan that passed (installed_root, scripts/common.sh).
+# Two checks are ours, as no tool makes them: piuparts and lintian judge how a package installs
+# and what it holds, not what apt brings along with it. piuparts runs them in the root as scripts
+# of its steps: before the installation, that what apt would bring on a user's machine, where it
+# installs what is recommended too, holds nothing only building needs (a -dev package, a
+# compiler); after it, that the buttons' font is a proportional one. piuparts installs what is
+# depended on alone, as Debian's own piuparts runs do: the fewest fonts, where a wrong one would
+# show.
+#
+# Debian 12's piuparts reads only gzip tarballs, mounts /proc and more in the root, and killed,
+# leaves the root it unpacked: it runs in namespaces of the script's own (scripts/debian-root.sh),
+# with its temporary folder on a tmpfs of its own, so that nothing of a run outlives it, however
+# it ends. It empties apt's archive cache in the root before it takes each state of the root, so
+# apt there takes what it downloaded in earlier runs, and leaves what it downloads, in a cache
+# outside the work tree, one for each release and architecture, which the root sees bound in
+# (piuparts leaves that folder out of its comparison).
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/debian-root.sh"
 here=$(cd "$(dirname "$0")/../.." && pwd)
 suite=$1 package=$(realpath "$2")
-profile=apt
-arch=$(dpkg-deb -f "$package" Architecture)
 . "$here/scripts/common.sh"
-archives="$zirbolat_cache/apt-archives-$suite"
-emulated=""
-if [ "$arch" != "$(dpkg --print-architecture)" ]; then
-  profile+=":$arch" archives+="-$arch" emulated=yes
-fi
+tmpfs_tmpdir
+profile=apt archives=$zirbolat_cache/apt-archives-$suite
+arch=$(dpkg-deb -f "$package" Architecture)
+[ "$arch" = "$(dpkg --print-architecture)" ] || profile+=":$arch" archives+="-$arch"
 tarball=$("$here/scripts/make-root.sh" "$suite" "$profile" | tail -1)
 hold_apt_archives "$archives"
-deb=/tmp/$(basename "$package")
-open() { # TARBALL: a fresh root from TARBALL, ready for apt
-  open_root "$1"
-  bind_into "$archives" /var/cache/apt/archives
-  cp "$package" "$root$deb"
-  cp "$here/tests/release/apt-indexes.conf" "$root/etc/apt/apt.conf.d/99indexes"
-}
-# Runs a command in the root. What it says goes to a log, shown if it fails.
-in_root() {
-  chroot "$root" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 "$@" 2>"$root/tmp/log" \
-    || { cat "$root/tmp/log"; return 1; }
-}
-installed() { # the names of the packages installed in the root
-  in_root dpkg-query -W -f '${db:Status-Status} ${Package}\n' | sed -n 's/^installed //p' | sort
-}
+gzip -1 <"$tarball" >"$TMPDIR/root.tar.gz"
 
-open "$tarball"
-in_root apt-get update -qq
-# What apt installs into the bare root, as it plans it: one "Inst NAME (VERSION RELEASE [ARCH])"
-# line a package.
-plan=$(in_root apt-get install -s -y -qq "$deb" | grep '^Inst ' | sort)
-added=$(cut -d' ' -f2 <<<"$plan")
-if ! grep -qx zirbolat <<<"$added"; then
-  echo "apt does not plan to install zirbolat:"
-  echo "$plan"
-  exit 1
-fi
+scripts=$TMPDIR/piuparts-scripts
+mkdir "$scripts"
+# apt there fetches what the other test roots' apt fetches (tests/release/apt-indexes.conf),
+# before piuparts takes the root's state.
+{
+  printf '#!/bin/sh\ncat >/etc/apt/apt.conf.d/99indexes <<"EOF"\n'
+  cat "$here/tests/release/apt-indexes.conf"
+  printf 'EOF\n'
+} >"$scripts/post_chroot_unpack_indexes"
+# The checks. What they say is marked, to be found in piuparts' log.
+cat >"$scripts/pre_install_zirbolat" <<'EOF'
+#!/bin/sh
+set -eu
+brought=$(apt-get satisfy -s -qq -o APT::Install-Recommends=true "$ZIRBOLAT_WANTS" \
+  | sed -n 's/^Inst \([^ ]*\) .*/\1/p')
 tools='gcc|g\+\+|cpp|make|cmake|ninja-build|build-essential|qt6-base-dev-tools'
-build=$(grep -E -- "-dev\$|^($tools)(-[0-9]+)?\$" <<<"$added" || true)
+build=$(echo "$brought" | grep -E -- "-dev\$|^($tools)(-[0-9]+)?\$" || true)
 if [ -n "$build" ]; then
-  echo "the package brings what only building needs:" $build
+  echo "zirbolat: the package brings what only building needs:" $build
   exit 1
 fi
-kept=""
-if [ -n "$emulated" ]; then
-  kept="$zirbolat_cache/$(basename "$tarball" .tar)-installed-$({ basename "$tarball"
-    grep -v '^Inst zirbolat ' <<<"$plan"; } | sha256sum | cut -c1-12).tar"
-  [ ! -f "$kept" ] || { close_root; open "$kept"; }
-fi
-started=$(date +%s)
-in_root apt-get install -y -qq "$deb" >/dev/null
-missing=$(comm -23 <(echo "$added") <(installed))
-[ -z "$missing" ] || { echo "apt did not install what it planned:" $missing; exit 1; }
-took=$(($(date +%s) - started))
-echo -n "apt installed $(echo "$added" | wc -l) packages on $suite ($arch) in $took s"
-[ ! -f "$kept" ] || echo -n ", the package alone into the root of an earlier run of its plan"
-echo
-[ -x "$root/usr/bin/zirbolat" ] || { echo "no /usr/bin/zirbolat"; exit 1; }
+echo "zirbolat: apt brings $(echo "$brought" | wc -l) packages along, those recommended included"
+# What earlier runs downloaded.
+find "$ZIRBOLAT_ARCHIVES" -maxdepth 1 -name '*.deb' -exec ln -s -t /var/cache/apt/archives {} +
+EOF
+cat >"$scripts/post_install_zirbolat" <<'EOF'
+#!/bin/sh
+set -eu
 # The buttons are drawn in Qt's default font, "Sans Serif", which fontconfig resolves among the
 # fonts installed: a proportional one (spacing 0), not a monospaced one (100).
-sans=$(in_root fc-match -f '%{family[0]} (spacing %{spacing:-0})' 'Sans Serif')
-if [[ "$sans" != *" (spacing 0)" ]]; then
-  echo "the buttons' font, \"Sans Serif\", is not proportional: $sans"
-  exit 1
-fi
-echo "the buttons' font on $suite: $sans"
-echo "Qt on $suite: $(in_root dpkg-query -W -f '${Version}' libqt6widgets6)"
-files=$(dpkg-deb --fsys-tarfile "$package" | tar -t | grep -v '/$' | sed 's|^\./|/|')
-started=$(date +%s)
-in_root apt-get purge -y -qq zirbolat >/dev/null
-left=$(while read -r f; do [ ! -e "$root$f" ] || echo "$f"; done <<<"$files")
-if [ -n "$left" ]; then
-  echo "left after purge:" $left
-  exit 1
-fi
-echo "purged in $(($(date +%s) - started)) s: none of its $(echo "$files" | wc -l) files left"
+sans=$(fc-match -f '%{family[0]} (spacing %{spacing:-0})' 'Sans Serif')
+case "$sans" in
+  *" (spacing 0)") ;;
+  *) echo "zirbolat: the buttons' font, \"Sans Serif\", is not proportional: $sans"; exit 1 ;;
+esac
+echo "zirbolat: the buttons' font: $sans"
+echo "zirbolat: Qt $(dpkg-query -W -f '${Version}' libqt6widgets6)"
+# What this run downloaded, for the next.
+find /var/cache/apt/archives -maxdepth 1 -type f -name '*.deb' -exec cp -t "$ZIRBOLAT_ARCHIVES" {} +
+EOF
+chmod +x "$scripts"/*
 
-if [ -n "$kept" ] && [ ! -f "$kept" ]; then
-  # Kept without apt's index of the archive, which is read anew each run, nor the package.
-  rm -rf "${root:?}"/tmp/* "$root"/var/lib/apt/lists/*_* "$root"/var/cache/apt/*.bin
-  # Written under a name of its own, whole, then named: another run may be keeping the same.
-  part=$(mktemp "$kept.XXXXXX")
-  tar -C "$root" --one-file-system -cf "$part" .
-  chmod 644 "$part"
-  mv "$part" "$kept"
-  # Those of older plans, or of older bare roots, are never used again.
-  bare=$(basename "$tarball" .tar)
-  find "$zirbolat_cache" -maxdepth 1 -name "${bare%-*}-????????????-installed-????????????.tar" \
-    ! -name "$(basename "$kept")" -delete
+# What the package depends on and recommends, as apt reads it.
+ZIRBOLAT_WANTS=$(dpkg-deb -f "$package" Depends Recommends | sed 's/^[^:]*: //' | paste -s -d,)
+export ZIRBOLAT_WANTS ZIRBOLAT_ARCHIVES=$archives
+log=$TMPDIR/piuparts.log
+started=$(date +%s)
+# It passes its environment on to what it runs in the root, where this TMPDIR is not. Debian 13's
+# apt leaves a folder of debconf's behind, empty, where it preconfigured what it installed, which
+# Debian 12's piuparts does not know.
+if ! env -u TMPDIR piuparts --tmpdir="$TMPDIR" --basetgz="$TMPDIR/root.tar.gz" \
+  --distribution="$suite" --arch="$arch" --no-upgrade-test --keep-sources-list \
+  --ignore=/var/cache/debconf/tmp.ci/ --bindmount="$archives" \
+  --ignore-regexp="$(sed 's/[]\\.*^$[]/\\&/g' <<<"$archives")/.*" --scriptsdir="$scripts" \
+  "$package" >"$log" 2>&1; then
+  # What piuparts found, each finding with the end of what follows it.
+  awk 'function flush(first, i) {
+      first = n > 25 ? n - 24 : 1
+      if (first > 1) print "  [...]"
+      for (i = first; i <= n; i++) print line[i]
+      n = 0
+    }
+    /^[0-9]+m[0-9.]+s / { if (shown) flush(); shown = 0 }
+    /^[0-9]+m[0-9.]+s ERROR: / { print; shown = 1; next }
+    shown { line[++n] = $0 }
+    END { if (shown) flush() }' "$log"
+  exit 1
 fi
-[ -z "$kept" ] || ln -sfn "$(basename "$kept")" "$(installed_root "$suite" "$arch")"
+sed -n 's/^  zirbolat: //p' "$log"
+echo "piuparts installed and purged it on $suite ($arch) in $(($(date +%s) - started)) s;" \
+  "it left the file system as it was"
