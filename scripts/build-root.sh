@@ -39,7 +39,8 @@ if [ ! -f "$tarball" ]; then
   echo "Making a Debian $suite root for sbuild into $tarball." >&2
   tmpfs_tmpdir
   made=$(mktemp)
-  mmdebstrap --quiet --format=tar "${options[@]}" "$suite" "$made" - <<<"$sources" >&2
+  # Without the lock's descriptor, as make-root.sh runs it.
+  mmdebstrap --quiet --format=tar "${options[@]}" "$suite" "$made" - <<<"$sources" >&2 9>&-
   # Into the cache under another name first: a run killed while it copies leaves that.
   install -m 644 "$made" "$tarball.part"
   rm "$made"

@@ -113,8 +113,10 @@ if [ ! -f "$tarball" ]; then
     options+=(--customize-hook="chroot \"\$1\" apt-get satisfy -y -qq --no-install-recommends $(printf %q "$held")"
       --customize-hook='chroot "$1" apt-get clean')
   fi
+  # Without the lock's descriptor: with it and two more left open by whoever started us (a ctest
+  # run by a ctest leaves 3 and 4), mmdebstrap fails ("apt download failed").
   mmdebstrap --quiet --variant=apt --format=tar "${options[@]}" "$suite" "$tarball.part" \
-    - <<<"$sources" >&2
+    - <<<"$sources" >&2 9>&-
   mv "$tarball.part" "$tarball"
   # Roots of this suite and profile made from older sources or package lists are never used again.
   find "$cache" -maxdepth 1 -name "$suite-$name-????????????.tar" ! -name "$(basename "$tarball")" -delete

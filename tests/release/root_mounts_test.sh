@@ -89,8 +89,10 @@ echo "$case: status 0; nothing running, mounted or left; the run said: $(tr '\n'
 
 case="killed while the root is made"
 folder=$(mktemp -d "$work/made.XXXXXX")
+# With descriptors 3 and 4 left open, as a ctest run by a ctest leaves them to its tests: beside
+# the root's lock, they made mmdebstrap fail ("apt download failed").
 TMPDIR=$folder ZIRBOLAT_CACHE=$folder/cache setsid "$here/scripts/make-root.sh" \
-  "${debian_suites[0]}" >"$folder.log" 2>&1 &
+  "${debian_suites[0]}" >"$folder.log" 2>&1 3>/dev/null 4>/dev/null &
 run=$!
 making() { # [TMPDIR]: whether the mmdebstrap of this run has mounted /proc in the root it makes
   local pid
@@ -118,7 +120,7 @@ for target in $(findmnt -rn -o TARGET | grep -F "$folder/" | sort -r); do umount
 case="sbuild's root killed while it is made"
 folder=$(mktemp -d "$work/made.XXXXXX")
 TMPDIR=$folder ZIRBOLAT_CACHE=$folder/cache setsid "$here/scripts/build-root.sh" \
-  "${debian_suites[0]}" >"$folder.log" 2>&1 &
+  "${debian_suites[0]}" >"$folder.log" 2>&1 3>/dev/null 4>/dev/null &
 run=$!
 tmpfs=$folder/cache/tmp
 for _ in $(seq 1200); do making "$tmpfs" && break; sleep 0.1; done
