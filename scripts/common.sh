@@ -46,11 +46,6 @@ hold_apt_archives() {
   exec 8>"$1.lock"
   flock 8
 }
-# One count in a real window at a time on this machine, whichever test run it is of: inside a run
-# the graph's lock "counting" (testgraph/) keeps its counts apart, and each node that counts holds
-# this one too, so that two runs on one machine keep theirs apart (their X servers and screen
-# readers share the machine's abstract sockets and the account's Orca).
-counting_lock=$zirbolat_cache/.counting.lock
 # The Debian releases the package is built for and tested on; the first builds it.
 debian_suites=(bookworm trixie)
 # The architectures the packages are cross-built for, beside this machine's own (amd64).

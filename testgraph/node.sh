@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# node.sh GRAPH_BUILD NAME [counting] WORK [ARG...]: does the work WORK of the test command's node NAME (see
+# node.sh GRAPH_BUILD NAME WORK [ARG...]: does the work WORK of the test command's node NAME (see
 # CMakeLists.txt beside it) from the top of the source tree, in namespaces of its own as root
 # (scripts/common.sh): a node that CTest ends at its time-out takes everything it started with
 # it. Its wall and processor time go to GRAPH_BUILD/times/NAME, and what the tests of a build it
@@ -79,14 +79,6 @@ configured_test() { # BUILD TEST ARTIFACTS...
 deb_options() {
   mapfile -t deb_options < <(artifacts build-deb/artifacts.txt)
 }
-# "counting WORK": WORK counts in a real window, holding the machine's lock of counts
-# (scripts/common.sh) for other test runs on this machine; the graph's keeps this run's apart.
-if [ "$work" = counting ]; then
-  exec 9>"$counting_lock"
-  flock 9
-  work=$1
-  shift
-fi
 status=0
 case "$work" in
   root)
