@@ -5,7 +5,7 @@
 # 64-bit ARM (arm64). As Debian's build daemons build, sbuild builds each in its unshare mode, in
 # a fresh root of that release (made once by scripts/build-root.sh) into which it installs only the
 # package's Build-Depends (and for a cross build the cross compilers): nothing of this machine
-# reaches a build. The builds run at once, as far as memory allows. Each release's package is
+# reaches a build. One build at a time, on all of this machine's cores. Each release's package is
 # built against that release's Qt, and its version names the release, as a binary-only upload
 # does: 1.0.0~deb12u1 for Debian 12, 1.0.0~deb13u1 for Debian 13 (so an upgrade from 12 to 13
 # takes the Debian 13 build). Everything goes to OUTPUT (build-deb/ by default) with sbuild's
@@ -30,13 +30,7 @@ cd "$here"
 tmpfs_tmpdir
 work=$(mktemp -d)
 
-# The build roots, made where missing, at once.
-made=()
-for suite in "${debian_suites[@]}"; do
-  ./scripts/build-root.sh "$suite" >/dev/null &
-  made+=($!)
-done
-for pid in "${made[@]}"; do wait "$pid"; done
+# The build roots, made where missing.
 declare -A tarballs
 for suite in "${debian_suites[@]}"; do
   tarballs[$suite]=$(./scripts/build-root.sh "$suite" | tail -1)
@@ -64,8 +58,9 @@ in_sbuild() { # SUITE FOLDER OPTION... PACKAGE
   mkdir "$folder"
   env -i HOME="$work/home" PATH=/usr/bin:/bin:/usr/sbin:/sbin TMPDIR="$TMPDIR" \
     SBUILD_CONFIG="$work/sbuild.conf" LANG="${LANG:-C.UTF-8}" ${LC_ALL:+LC_ALL="$LC_ALL"} \
-    ${TZ:+TZ="$TZ"} sbuild --chroot-mode=unshare --chroot="${tarballs[$suite]}" --dist="$suite" \
-    --build-dir="$folder" --no-run-lintian --no-run-piuparts --no-run-autopkgtest "$@" \
+    ${TZ:+TZ="$TZ"} sbuild --jobs="$(nproc)" --chroot-mode=unshare --chroot="${tarballs[$suite]}" \
+    --dist="$suite" --build-dir="$folder" --no-run-lintian --no-run-piuparts --no-run-autopkgtest \
+    "$@" \
     >"$folder.log" 2>&1 || { tail -40 "$folder.log" >&2; return 1; }
 }
 
@@ -108,22 +103,9 @@ binary_packages() { # SUITE [ARCHITECTURE]
     ${arch:+--host="$arch" --profiles=cross,nocheck} ${build_path:+--build-path="$build_path"} \
     --binNMU-changelog="$entry" "$dsc"
 }
-# As many at once as memory allows: a build holds its root on the tmpfs (up to 2 GB, with what
-# it installs) and compiles beside it.
-at_once=$(awk '/^MemAvailable:/ { n = int($2 / 3145728); print n < 1 ? 1 : n }' /proc/meminfo)
-running=0 failed=0
 for suite in "${debian_suites[@]}"; do
-  for arch in "" "${cross_architectures[@]}"; do
-    if [ "$running" -ge "$at_once" ]; then
-      wait -n || failed=1
-      running=$((running - 1))
-    fi
-    binary_packages "$suite" $arch &
-    running=$((running + 1))
-  done
+  for arch in "" "${cross_architectures[@]}"; do binary_packages "$suite" $arch; done
 done
-for _ in $(seq "$running"); do wait -n || failed=1; done
-[ "$failed" -eq 0 ] || exit 1
 
 # What each build gave, into OUTPUT, in order.
 collect() { # SUITE [ARCHITECTURE]
