@@ -2,24 +2,23 @@
 # make-root.sh SUITE [PROFILE][:ARCH] [PACKAGE]: makes a minimal Debian root of SUITE
 # (bookworm or trixie) from this system's own apt sources, with the suite changed, as a tarball in a
 # cache outside the work tree. Without a profile (or with "apt") it holds apt and nothing else: the
-# machine a user installs the Debian package on. With the profile "build" it holds build-essential
-# and the Build-Depends of debian/control, and nothing else: where Debian's build daemons build a
-# package. With the profile "autopkgtest" it holds what the autopkgtests (debian/tests/control)
-# depend on and what autopkgtest needs there, to unpack their source (dpkg-dev) and to give apt the
-# package (apt-utils): the root that autopkgtest's unshare server unpacks for them
-# (tests/release/deb_autopkgtest.sh), into which apt installs the package alone, instead of some
-# 300 packages each run. With another profile, scripts/install-deps.sh PROFILE has also run inside
-# it: a machine to build and test on. Makes it only when the cache is missing (about one to five
-# minutes); prints the tarball's path on its last line. Needs root.
+# machine a user installs the Debian package on. With the profile "autopkgtest" it holds what the
+# autopkgtests (debian/tests/control) depend on and what autopkgtest needs there, to unpack their
+# source (dpkg-dev) and to give apt the package (apt-utils): the root that autopkgtest's unshare
+# server unpacks for them (tests/release/deb_autopkgtest.sh), into which apt installs the package
+# alone, instead of some 300 packages each run. With another profile, scripts/install-deps.sh
+# PROFILE has also run inside it: a machine to build and test on. Makes it only when the cache is
+# missing (about one to five minutes); prints the tarball's path on its last line. Needs root.
 #
-# ":ARCH" names another architecture than this machine's (arm64) that the root is for: a build
+# ":ARCH" names another architecture than this machine's (arm64) that the root is for: a "checks"
 # root then holds that architecture's cross compilers and its Build-Depends through multiarch; any
 # other root is of that architecture, its programs run through qemu-user, which binfmt_misc must
 # have registered (scripts/install-deps.sh installs and registers it).
 #
-# The profile "checks:ARCH" makes a build root for ARCH that holds as well, of ARCH, the libraries
-# the real-window autopkgtest builds its checks against, and ccache: there they are cross-built, to
-# be carried into an emulated root.
+# The profile "checks:ARCH" makes a root that holds build-essential, ARCH's cross compilers, the
+# Build-Depends of debian/control for ARCH, and of ARCH the libraries the real-window autopkgtest
+# builds its checks against, and ccache: there those checks are cross-built, to be carried into an
+# emulated root. (The packages themselves are built by sbuild, in scripts/build-root.sh's roots.)
 #
 # Given a Debian PACKAGE (a .deb), an emulated autopkgtest root holds instead what the package
 # depends on, what the autopkgtests that run emulated depend on there (scripts/common.sh: not the
@@ -69,7 +68,6 @@ tag=$({
   case "$profile" in
     apt) ;;
     autopkgtest) echo "$name" ;;
-    build) echo "$name"; cat "$here/debian/control" ;;
     checks) echo "$name"; cat "$here/debian/control"; tests_depends '^Tests: real-window\n' ;;
     *) echo "$name"; "$here/scripts/install-deps.sh" --list "$profile" "$suite" ;;
   esac
@@ -86,24 +84,22 @@ if [ ! -f "$tarball" ]; then
   "$here/scripts/install-deps.sh" roots >&2
   echo "Making a Debian $suite root for \"$name\" into $tarball." >&2
   options=()
-  if [ -n "$arch" ] && { [ "$profile" = build ] || [ "$profile" = checks ]; }; then
+  if [ -n "$arch" ] && [ "$profile" = checks ]; then
     options=(--architectures="$(dpkg --print-architecture),$arch")
   elif [ -n "$arch" ]; then
     emulation_registered "$arch" || exit 1
     options=(--architectures="$arch")
   fi
-  if [ "$profile" = build ] || [ "$profile" = checks ]; then
+  if [ "$profile" = checks ]; then
     options+=(--customize-hook='mkdir -p "$1/tmp/source/debian"'
       --customize-hook="copy-in $here/debian/control /tmp/source/debian"
       --customize-hook="chroot \"\$1\" apt-get install -y -qq --no-install-recommends build-essential${arch:+ crossbuild-essential-$arch}"
       --customize-hook="chroot \"\$1\" apt-get build-dep -y -qq ${arch:+-a $arch -Pcross,nocheck} /tmp/source"
       --customize-hook='rm -rf "$1/tmp/source"; chroot "$1" apt-get clean')
-    if [ "$profile" = checks ]; then
-      libraries=$(tests_depends '^Tests: real-window\n' | sed 's/^ *//; s/ *$//' | grep -- '-dev$' \
-        | sed "s/\$/:$arch/" | paste -s -d' ')
-      options+=(--customize-hook="chroot \"\$1\" apt-get install -y -qq --no-install-recommends $libraries ccache"
-        --customize-hook='chroot "$1" apt-get clean')
-    fi
+    libraries=$(tests_depends '^Tests: real-window\n' | sed 's/^ *//; s/ *$//' | grep -- '-dev$' \
+      | sed "s/\$/:$arch/" | paste -s -d' ')
+    options+=(--customize-hook="chroot \"\$1\" apt-get install -y -qq --no-install-recommends $libraries ccache"
+      --customize-hook='chroot "$1" apt-get clean')
   elif [ "$profile" != apt ] && [ "$profile" != autopkgtest ]; then
     options+=(--customize-hook="copy-in $here/scripts/install-deps.sh /tmp"
       --customize-hook="chroot \"\$1\" /tmp/install-deps.sh $profile"
