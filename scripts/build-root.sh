@@ -7,13 +7,9 @@
 # architecture's, with its cross compilers. Debian 12's sbuild does not make or refresh the
 # tarballs it builds in, which is why this script exists: the tarball is named by what it holds
 # (the suite, the apt sources and mmdebstrap's options), made only when missing (about 20 s), one
-# caller at a time, and the older ones of the suite are removed. Prints the tarball's path on its
-# last line.
-#
-# mmdebstrap runs in namespaces of its own with a tmpfs on its TMPDIR (scripts/common.sh), where
-# it writes the tarball too: killed, nothing of the root it was making stays mounted, running or on
-# disk (but for a kill while the tarball is copied into the cache: that copy, which the next run
-# removes). Needs root.
+# caller at a time, and the older ones of the suite are removed (cached_root in
+# scripts/common.sh, in namespaces of its own: killed, it leaves nothing of the root it was
+# making). Prints the tarball's path on its last line. Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/common.sh"
@@ -28,25 +24,5 @@ suite=${1:-}
 options=(--variant=buildd --include=apt-utils)
 sources=$(debian_sources "$suite")
 tag=$({ echo "$sources"; printf '%s\n' "${options[@]}"; } | sha256sum | cut -c1-12)
-cache=$zirbolat_cache
-tarball="$cache/$suite-sbuild-$tag.tar"
-
-mkdir -p "$cache"
-exec 9>"$cache/.root-$suite-sbuild.lock"
-flock 9 # one at a time; a second caller waits and then finds the tarball
-if [ ! -f "$tarball" ]; then
-  "$here/scripts/install-deps.sh" roots >&2
-  echo "Making a Debian $suite root for sbuild into $tarball." >&2
-  tmpfs_tmpdir
-  made=$(mktemp)
-  # Without the lock's descriptor, as make-root.sh runs it.
-  mmdebstrap --quiet --format=tar "${options[@]}" "$suite" "$made" - <<<"$sources" >&2 9>&-
-  # Into the cache under another name first: a run killed while it copies leaves that.
-  install -m 644 "$made" "$tarball.part"
-  rm "$made"
-  mv "$tarball.part" "$tarball"
-  # Older roots of the suite, and what a killed run was copying, are never used again.
-  find "$cache" -maxdepth 1 \( -name "$suite-sbuild-????????????.tar" ! -name "${tarball##*/}" \
-    -o -name "$suite-sbuild-*.part" \) -delete
-fi
-echo "$tarball"
+cached_root "$suite" sbuild "$tag" "$sources" "${options[@]}"
+echo "$root_tarball"

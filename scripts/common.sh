@@ -31,6 +31,36 @@ tmpfs_tmpdir() {
   mountpoint -q "$folder" || mount -t tmpfs -o mode=1777 zirbolat-tmp "$folder"
   export TMPDIR=$folder
 }
+# SUITE NAME TAG SOURCES MMDEBSTRAP-OPTION...: the root tarball CACHE/SUITE-NAME-TAG.tar (TAG
+# says what it holds) made by mmdebstrap from SOURCES with those options where it is missing, one
+# maker at a time (a second waits, then finds it); sets root_tarball. mmdebstrap makes the root
+# and its tarball on a tmpfs of the calling script's namespace (tmpfs_tmpdir): however the maker
+# ends, nothing of a root it was making stays on disk, but for a kill while the tarball is copied
+# into the cache, which leaves that copy for the next maker to remove. The older tarballs of
+# SUITE-NAME are removed too. Needs root, in namespaces of the script's own.
+cached_root() {
+  local suite=$1 name=$2 tag=$3 sources=$4 made
+  shift 4
+  root_tarball=$zirbolat_cache/$suite-$name-$tag.tar
+  mkdir -p "$zirbolat_cache"
+  exec 9>"$zirbolat_cache/.root-$suite-$name.lock"
+  flock 9
+  if [ ! -f "$root_tarball" ]; then
+    "$(dirname "${BASH_SOURCE[0]}")/install-deps.sh" roots >&2
+    echo "Making a Debian $suite root for \"$name\" into $root_tarball." >&2
+    tmpfs_tmpdir
+    made=$(mktemp)
+    # Without the lock's descriptor: with it and two more left open by whoever started us (a
+    # ctest run by a ctest leaves 3 and 4), mmdebstrap fails ("apt download failed").
+    mmdebstrap --quiet --format=tar "$@" "$suite" "$made" - <<<"$sources" >&2 9>&-
+    install -m 644 "$made" "$root_tarball.part"
+    rm "$made"
+    mv "$root_tarball.part" "$root_tarball"
+    find "$zirbolat_cache" -maxdepth 1 -name "$suite-$name-????????????.tar*" \
+      ! -name "${root_tarball##*/}" -delete
+  fi
+  exec 9>&-
+}
 # SUITE: this system's apt sources (deb822 or one-line), with its release changed to SUITE: what
 # the Debian roots are made from.
 debian_sources() {

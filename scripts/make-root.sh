@@ -74,47 +74,31 @@ tag=$({
   echo "$held"
 } | sha256sum | cut -c1-12)
 [ -z "$package" ] || name+=-$(dpkg-deb -f "$package" Package)-depends
-cache=$zirbolat_cache
-tarball="$cache/$suite-$name-$tag.tar"
-
-mkdir -p "$cache"
-exec 9>"$cache/.root-$suite-$name.lock"
-flock 9 # one at a time; a second caller waits and then finds the tarball
-if [ ! -f "$tarball" ]; then
-  "$here/scripts/install-deps.sh" roots >&2
-  echo "Making a Debian $suite root for \"$name\" into $tarball." >&2
-  options=()
-  if [ -n "$arch" ] && [ "$profile" = checks ]; then
-    options=(--architectures="$(dpkg --print-architecture),$arch")
-  elif [ -n "$arch" ]; then
-    emulation_registered "$arch" || exit 1
-    options=(--architectures="$arch")
-  fi
-  if [ "$profile" = checks ]; then
-    options+=(--customize-hook='mkdir -p "$1/tmp/source/debian"'
-      --customize-hook="copy-in $here/debian/control /tmp/source/debian"
-      --customize-hook="chroot \"\$1\" apt-get install -y -qq --no-install-recommends build-essential${arch:+ crossbuild-essential-$arch}"
-      --customize-hook="chroot \"\$1\" apt-get build-dep -y -qq ${arch:+-a $arch -Pcross,nocheck} /tmp/source"
-      --customize-hook='rm -rf "$1/tmp/source"; chroot "$1" apt-get clean')
-    libraries=$(tests_depends '^Tests: real-window\n' | sed 's/^ *//; s/ *$//' | grep -- '-dev$' \
-      | sed "s/\$/:$arch/" | paste -s -d' ')
-    options+=(--customize-hook="chroot \"\$1\" apt-get install -y -qq --no-install-recommends $libraries ccache"
-      --customize-hook='chroot "$1" apt-get clean')
-  elif [ "$profile" != apt ] && [ "$profile" != autopkgtest ]; then
-    options+=(--customize-hook="copy-in $here/scripts/install-deps.sh /tmp"
-      --customize-hook="chroot \"\$1\" /tmp/install-deps.sh $profile"
-      --customize-hook='rm -f "$1/tmp/install-deps.sh"; chroot "$1" apt-get clean')
-  fi
-  if [ -n "$held" ]; then
-    options+=(--customize-hook="chroot \"\$1\" apt-get satisfy -y -qq --no-install-recommends $(printf %q "$held")"
-      --customize-hook='chroot "$1" apt-get clean')
-  fi
-  # Without the lock's descriptor: with it and two more left open by whoever started us (a ctest
-  # run by a ctest leaves 3 and 4), mmdebstrap fails ("apt download failed").
-  mmdebstrap --quiet --variant=apt --format=tar "${options[@]}" "$suite" "$tarball.part" \
-    - <<<"$sources" >&2 9>&-
-  mv "$tarball.part" "$tarball"
-  # Roots of this suite and profile made from older sources or package lists are never used again.
-  find "$cache" -maxdepth 1 -name "$suite-$name-????????????.tar" ! -name "$(basename "$tarball")" -delete
+options=(--variant=apt)
+if [ -n "$arch" ] && [ "$profile" = checks ]; then
+  options+=(--architectures="$(dpkg --print-architecture),$arch")
+elif [ -n "$arch" ]; then
+  options+=(--architectures="$arch")
+  [ -f "$zirbolat_cache/$suite-$name-$tag.tar" ] || emulation_registered "$arch" || exit 1
 fi
-echo "$tarball"
+if [ "$profile" = checks ]; then
+  options+=(--customize-hook='mkdir -p "$1/tmp/source/debian"'
+    --customize-hook="copy-in $here/debian/control /tmp/source/debian"
+    --customize-hook="chroot \"\$1\" apt-get install -y -qq --no-install-recommends build-essential${arch:+ crossbuild-essential-$arch}"
+    --customize-hook="chroot \"\$1\" apt-get build-dep -y -qq ${arch:+-a $arch -Pcross,nocheck} /tmp/source"
+    --customize-hook='rm -rf "$1/tmp/source"; chroot "$1" apt-get clean')
+  libraries=$(tests_depends '^Tests: real-window\n' | sed 's/^ *//; s/ *$//' | grep -- '-dev$' \
+    | sed "s/\$/:$arch/" | paste -s -d' ')
+  options+=(--customize-hook="chroot \"\$1\" apt-get install -y -qq --no-install-recommends $libraries ccache"
+    --customize-hook='chroot "$1" apt-get clean')
+elif [ "$profile" != apt ] && [ "$profile" != autopkgtest ]; then
+  options+=(--customize-hook="copy-in $here/scripts/install-deps.sh /tmp"
+    --customize-hook="chroot \"\$1\" /tmp/install-deps.sh $profile"
+    --customize-hook='rm -f "$1/tmp/install-deps.sh"; chroot "$1" apt-get clean')
+fi
+if [ -n "$held" ]; then
+  options+=(--customize-hook="chroot \"\$1\" apt-get satisfy -y -qq --no-install-recommends $(printf %q "$held")"
+    --customize-hook='chroot "$1" apt-get clean')
+fi
+cached_root "$suite" "$name" "$tag" "$sources" "${options[@]}"
+echo "$root_tarball"
