@@ -60,8 +60,7 @@ in_sbuild() { # SUITE FOLDER OPTION... PACKAGE
     SBUILD_CONFIG="$work/sbuild.conf" LANG="${LANG:-C.UTF-8}" ${LC_ALL:+LC_ALL="$LC_ALL"} \
     ${TZ:+TZ="$TZ"} sbuild --jobs="$(nproc)" --chroot-mode=unshare --chroot="${tarballs[$suite]}" \
     --dist="$suite" --build-dir="$folder" --no-run-lintian --no-run-piuparts --no-run-autopkgtest \
-    "$@" \
-    >"$folder.log" 2>&1 || { tail -40 "$folder.log" >&2; return 1; }
+    "$@" >"$folder.log" 2>&1 || { tail -40 "$folder.log" >&2; return 1; }
 }
 
 # The source package, made in the first release's root as a source-only upload is

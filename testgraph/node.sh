@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # node.sh GRAPH_BUILD NAME WORK [ARG...]: does the work WORK of the test command's node NAME (see
 # CMakeLists.txt beside it) from the top of the source tree, in namespaces of its own as root
-# (scripts/common.sh): a node that CTest ends at its time-out takes everything it started with
-# it. Its wall and processor time go to GRAPH_BUILD/times/NAME, and what the tests of a build it
+# (scripts/common.sh), its TMPDIR a tmpfs there: a node that CTest ends at its time-out takes
+# everything it started with it, and what it put in TMPDIR (the roots it unpacked or made). Its wall and processor time go to GRAPH_BUILD/times/NAME, and what the tests of a build it
 # ran skipped or expected to fail to GRAPH_BUILD/gaps/NAME, which scripts/test.sh prints when the
 # graph has run.
 set -euo pipefail
 if [ "$(id -u)" -eq 0 ]; then
   . "$(dirname "$0")/../scripts/common.sh"
   in_own_namespaces ZIRBOLAT_NODE_NAMESPACES "$0" "$@"
+  tmpfs_tmpdir
 fi
 graph=$(realpath "$1") name=$2 work=$3
 shift 3
@@ -81,11 +82,7 @@ deb_options() {
 }
 status=0
 case "$work" in
-  root)
-    # mmdebstrap unpacks the root it makes into TMPDIR: on a tmpfs of the node's own, which goes
-    # with its namespace however the node ends.
-    tmpfs_tmpdir
-    ./scripts/make-root.sh "$@" >/dev/null ;;
+  root) ./scripts/make-root.sh "$@" >/dev/null ;;
   build-root) ./scripts/build-root.sh "$@" >/dev/null ;;
   qt-windows)
     # Cross-built in the release's root where this machine runs another one, as build-windows.sh

@@ -7,10 +7,11 @@
 #   - a run whose root folder was removed from outside meanwhile (as a careless cleanup of /tmp
 #     by another process does; the kernel then takes the root's mounts away under the run);
 #   - a root killed while it is made (SIGKILL to every process of it), with mmdebstrap's /proc
-#     and /dev mounted in it (what it has unpacked so far stays on disk, in the TMPDIR it was
-#     given);
-#   - sbuild's root killed while it is made (scripts/build-root.sh), which mmdebstrap makes on a
-#     tmpfs: nothing of it stays on disk either;
+#     and /dev mounted in it: mmdebstrap makes it on a tmpfs, so nothing of it stays on disk;
+#   - sbuild's root killed while it is made (scripts/build-root.sh): nothing of it stays either;
+#   - a node of the test command's graph (testgraph/node.sh) that makes a root, its first process
+#     alone killed while mmdebstrap unpacks, as CTest ends a node at its time-out: nothing of it
+#     stays running, mounted or on disk (the node's TMPDIR is a tmpfs of its own);
 #   - the packages' build killed while sbuild compiles (SIGKILL to the process group of
 #     scripts/build-deb.sh; sbuild's builds run in sessions of their own), its roots unpacked on a
 #     tmpfs: nothing of them stays on disk.
@@ -87,6 +88,20 @@ wait "$run" || fail "the run ended with status $?: $(cat "$log")"
 check_left
 echo "$case: status 0; nothing running, mounted or left; the run said: $(tr '\n' ' ' <"$log")"
 
+# The folders under FOLDER that a killed maker of roots leaves: none but the cache's lock, apt's
+# downloads and the empty folder for the tmpfs.
+left_by_maker() {
+  find "$folder" -mindepth 1 ! -path "$folder/cache" ! -path "$folder/cache/tmp" \
+    ! -path "$folder/cache/apt-archives-*" ! -name '.root-*.lock' ! -path "$folder/graph*" \
+    | head -3 || true
+}
+making() { # TMPDIR: whether the mmdebstrap of this run has mounted /proc in the root it makes there
+  local pid
+  for pid in $(pgrep -x -s "$run" mmdebstrap); do
+    grep -qF " $1/mmdebstrap." "/proc/$pid/mountinfo" 2>/dev/null && return
+  done
+  return 1
+}
 case="killed while the root is made"
 folder=$(mktemp -d "$work/made.XXXXXX")
 # With descriptors 3 and 4 left open, as a ctest run by a ctest leaves them to its tests: beside
@@ -94,15 +109,9 @@ folder=$(mktemp -d "$work/made.XXXXXX")
 TMPDIR=$folder ZIRBOLAT_CACHE=$folder/cache setsid "$here/scripts/make-root.sh" \
   "${debian_suites[0]}" >"$folder.log" 2>&1 3>/dev/null 4>/dev/null &
 run=$!
-making() { # [TMPDIR]: whether the mmdebstrap of this run has mounted /proc in the root it makes
-  local pid
-  for pid in $(pgrep -x -s "$run" mmdebstrap); do
-    grep -qF " ${1:-$folder}/mmdebstrap." "/proc/$pid/mountinfo" 2>/dev/null && return
-  done
-  return 1
-}
-for _ in $(seq 1200); do making && break; sleep 0.1; done
-if making; then
+tmpfs=$folder/cache/tmp
+for _ in $(seq 1200); do making "$tmpfs" && break; sleep 0.1; done
+if making "$tmpfs"; then
   kill -KILL -- -"$run" # all of it at once, mmdebstrap too, as a CI time-out kills
   wait "$run" 2>/dev/null || true
   for _ in $(seq 100); do pgrep -s "$run" >/dev/null || break; sleep 0.1; done
@@ -110,7 +119,9 @@ if making; then
   [ -z "$left" ] || fail "processes of the run outlived it: $left"
   mounted=$(findmnt -rn -o TARGET | grep -F "$folder/" || true)
   [ -z "$mounted" ] || fail "still mounted after the run:" $mounted
-  [ -n "$left$mounted" ] || echo "$case: nothing running or mounted"
+  left_on_disk=$(left_by_maker)
+  [ -z "$left_on_disk" ] || fail "left on disk after the run:" $left_on_disk
+  [ -n "$left$mounted$left_on_disk" ] || echo "$case: nothing running, mounted or left"
 else
   fail "mmdebstrap never mounted /proc in the root within 2 minutes: $(cat "$folder.log")"
 fi
@@ -132,10 +143,32 @@ if making "$tmpfs"; then
   [ -z "$left" ] || fail "processes of the run outlived it: $left"
   mounted=$(findmnt -rn -o TARGET | grep -F "$folder/" || true)
   [ -z "$mounted" ] || fail "still mounted after the run:" $mounted
-  # The cache's lock and its empty folder for the tmpfs stay.
-  left_on_disk=$(find "$folder" -mindepth 1 ! -path "$folder/cache" ! -path "$tmpfs" \
-    ! -name '.root-*.lock' | head -3 || true)
+  left_on_disk=$(left_by_maker)
   [ -z "$left_on_disk" ] || fail "left on disk after the run:" $left_on_disk
+  [ -n "$left$mounted$left_on_disk" ] || echo "$case: nothing running, mounted or left"
+else
+  fail "mmdebstrap never mounted /proc in the root within 2 minutes: $(cat "$folder.log")"
+fi
+pkill -KILL -s "$run" 2>/dev/null || true
+
+case="a node of the graph killed while it makes a root"
+folder=$(mktemp -d "$work/node.XXXXXX")
+# (Run from a node itself, this test must not pass on that node's namespaces as the new one's.)
+env -u ZIRBOLAT_NODE_NAMESPACES ZIRBOLAT_CACHE=$folder/cache TMPDIR=$folder \
+  setsid "$here/testgraph/node.sh" "$folder/graph" \
+  root_test root "${debian_suites[0]}" apt >"$folder.log" 2>&1 3>/dev/null 4>/dev/null &
+run=$!
+for _ in $(seq 1200); do making "$folder/cache/tmp" && break; sleep 0.1; done
+if making "$folder/cache/tmp"; then
+  kill -KILL "$run"
+  wait "$run" 2>/dev/null || true
+  for _ in $(seq 100); do pgrep -s "$run" >/dev/null || break; sleep 0.1; done
+  left=$(pgrep -a -s "$run" || true)
+  [ -z "$left" ] || fail "processes of the node outlived it: $left"
+  mounted=$(findmnt -rn -o TARGET | grep -F "$folder/" || true)
+  [ -z "$mounted" ] || fail "still mounted after the node:" $mounted
+  left_on_disk=$(left_by_maker)
+  [ -z "$left_on_disk" ] || fail "left on disk after the node:" $left_on_disk
   [ -n "$left$mounted$left_on_disk" ] || echo "$case: nothing running, mounted or left"
 else
   fail "mmdebstrap never mounted /proc in the root within 2 minutes: $(cat "$folder.log")"
