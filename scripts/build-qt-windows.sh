@@ -3,7 +3,8 @@
 # of qt6-base at the version of the host tools, into a cache outside the work tree. Builds only
 # when the cache is missing; prints the Qt prefix on its last line. Takes about 15 minutes on
 # two cores the first time. Runs on the Debian release of scripts/common.sh
-# (scripts/build-windows.sh sees to it).
+# (scripts/build-windows.sh sees to it). Debian ships Qt only for its own architectures, and no
+# tool of Debian's builds it for Windows: this script does.
 #
 #     scripts/build-qt-windows.sh            build if missing, print the prefix
 #     scripts/build-qt-windows.sh --prefix   print the prefix only

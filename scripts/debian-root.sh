@@ -3,7 +3,8 @@
 # mount it makes (the root itself on a tmpfs, /proc, /dev, what it binds) exists only there, and a
 # PID namespace whose first process is the script, so that when the script ends, however it ends
 # (SIGKILL, a time-out), every process in it ends too and the kernel takes all those mounts away
-# with the namespace: nothing of a root stays mounted or on disk. Needs root.
+# with the namespace: nothing of a root stays mounted or on disk. Needs root. (Why no Debian tool
+# does this: see scripts/in-root.sh.)
 #
 #     open_root TARBALL        unpacks it into a fresh tmpfs (a folder zirbolat-root.* in TMPDIR
 #                              or /tmp); sets root; /proc mounted, /dev bound, name servers copied

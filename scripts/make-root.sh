@@ -10,6 +10,10 @@
 # PROFILE has also run inside it: a machine to build and test on. Makes it only when the cache is
 # missing (about one to five minutes); prints the tarball's path on its last line. Needs root.
 #
+# mmdebstrap makes each root; what this script adds, which no Debian tool does, is the cache: a
+# tarball for each release, profile and package list, named by what it holds and made only when
+# missing, for sbuild, autopkgtest, piuparts and scripts/in-root.sh to unpack.
+#
 # ":ARCH" names another architecture than this machine's (arm64) that the root is for: a "checks"
 # root then holds that architecture's cross compilers and its Build-Depends through multiarch; any
 # other root is of that architecture, its programs run through qemu-user, which binfmt_misc must

@@ -5,7 +5,8 @@
 # their list (.source-files), by which a tree unpacked from it, with no git, knows its source
 # among what a build adds. The same files give the same bytes:
 # entries sorted, owned by root, with the release's time (SOURCE_DATE_EPOCH) and modes that do not
-# depend on the umask.
+# depend on the umask. (git archive packs a commit, with the commit's time: not the tree as it
+# stands, changes not yet committed among it, with the release's.)
 set -euo pipefail
 output=$(realpath -m "$1")
 cd "$(dirname "$0")/.."

@@ -2,9 +2,11 @@
 # node.sh GRAPH_BUILD NAME WORK [ARG...]: does the work WORK of the test command's node NAME (see
 # CMakeLists.txt beside it) from the top of the source tree, in namespaces of its own as root
 # (scripts/common.sh), its TMPDIR a tmpfs there: a node that CTest ends at its time-out takes
-# everything it started with it, and what it put in TMPDIR (the roots it unpacked or made). Its wall and processor time go to GRAPH_BUILD/times/NAME, and what the tests of a build it
-# ran skipped or expected to fail to GRAPH_BUILD/gaps/NAME, which scripts/test.sh prints when the
-# graph has run.
+# everything it started with it, and what it put in TMPDIR (the roots it unpacked or made). Its
+# wall and processor time go to GRAPH_BUILD/times/NAME, and what the tests of a build it ran
+# skipped or expected to fail to GRAPH_BUILD/gaps/NAME, which scripts/test.sh prints when the
+# graph has run. CTest runs the nodes; what it does not do, and this wrapper does, is hold all of
+# a node's processes and mounts in namespaces of its own, so that its end ends them.
 set -euo pipefail
 if [ "$(id -u)" -eq 0 ]; then
   . "$(dirname "$0")/../scripts/common.sh"

@@ -6,6 +6,8 @@
 # works itself (sbuild builds with its own, 022). SOURCE_PACKAGE is the .dsc of the first build,
 # with its tarball and binary packages beside it. When they differ, diffoscope says where. The
 # unpacked source is also the tracked files, where this tree is a git work tree. Needs root.
+# (The builds and the report are Debian's tools, sbuild and diffoscope; this script gives them
+# the other folder, time, path, zone, locale and umask, and compares.)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 first=$(cd "$(dirname "$1")" && pwd)
