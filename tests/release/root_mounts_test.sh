@@ -88,12 +88,38 @@ wait "$run" || fail "the run ended with status $?: $(cat "$log")"
 check_left
 echo "$case: status 0; nothing running, mounted or left; the run said: $(tr '\n' ' ' <"$log")"
 
-# The folders under FOLDER that a killed maker of roots leaves: none but the cache's lock, apt's
-# downloads and the empty folder for the tmpfs.
-left_by_maker() {
-  find "$folder" -mindepth 1 ! -path "$folder/cache" ! -path "$folder/cache/tmp" \
-    ! -path "$folder/cache/apt-archives-*" ! -name '.root-*.lock' ! -path "$folder/graph*" \
-    | head -3 || true
+# Starts COMMAND... as a maker of roots with a cache and TMPDIR of its own in a fresh folder, and
+# once its mmdebstrap has mounted /proc in the root it makes, SIGKILLs it: every process of it at
+# once (WHOM "all", as a CI time-out kills) or its first process alone ("first", as CTest ends a
+# node at its time-out). Nothing of it may be left but the cache's lock, apt's downloads and the
+# empty folder for the tmpfs. With descriptors 3 and 4 left open, as a ctest run by a ctest leaves
+# them to its tests: beside the root's lock, they made mmdebstrap fail ("apt download failed").
+kill_maker() { # WHOM COMMAND...
+  local whom=$1 folder tmpfs left mounted left_on_disk
+  shift
+  folder=$(mktemp -d "$work/made.XXXXXX") tmpfs=$folder/cache/tmp
+  TMPDIR=$folder ZIRBOLAT_CACHE=$folder/cache setsid "$@" >"$folder.log" 2>&1 3>/dev/null \
+    4>/dev/null &
+  run=$!
+  for _ in $(seq 1200); do making "$tmpfs" && break; sleep 0.1; done
+  if making "$tmpfs"; then
+    if [ "$whom" = all ]; then kill -KILL -- -"$run"; else kill -KILL "$run"; fi
+    wait "$run" 2>/dev/null || true
+    for _ in $(seq 100); do pgrep -s "$run" >/dev/null || break; sleep 0.1; done
+    left=$(pgrep -a -s "$run" || true)
+    [ -z "$left" ] || fail "processes of the run outlived it: $left"
+    mounted=$(findmnt -rn -o TARGET | grep -F "$folder/" || true)
+    [ -z "$mounted" ] || fail "still mounted after the run:" $mounted
+    left_on_disk=$(find "$folder" -mindepth 1 ! -path "$folder/cache" ! -path "$tmpfs" \
+      ! -path "$folder/cache/apt-archives-*" ! -name '.root-*.lock' \
+      | head -3 || true)
+    [ -z "$left_on_disk" ] || fail "left on disk after the run:" $left_on_disk
+    [ -n "$left$mounted$left_on_disk" ] || echo "$case: nothing running, mounted or left"
+  else
+    fail "mmdebstrap never mounted /proc in the root within 2 minutes: $(cat "$folder.log")"
+  fi
+  pkill -KILL -s "$run" 2>/dev/null || true
+  for target in $(findmnt -rn -o TARGET | grep -F "$folder/" | sort -r); do umount -l "$target"; done
 }
 making() { # TMPDIR: whether the mmdebstrap of this run has mounted /proc in the root it makes there
   local pid
@@ -103,77 +129,13 @@ making() { # TMPDIR: whether the mmdebstrap of this run has mounted /proc in the
   return 1
 }
 case="killed while the root is made"
-folder=$(mktemp -d "$work/made.XXXXXX")
-# With descriptors 3 and 4 left open, as a ctest run by a ctest leaves them to its tests: beside
-# the root's lock, they made mmdebstrap fail ("apt download failed").
-TMPDIR=$folder ZIRBOLAT_CACHE=$folder/cache setsid "$here/scripts/make-root.sh" \
-  "${debian_suites[0]}" >"$folder.log" 2>&1 3>/dev/null 4>/dev/null &
-run=$!
-tmpfs=$folder/cache/tmp
-for _ in $(seq 1200); do making "$tmpfs" && break; sleep 0.1; done
-if making "$tmpfs"; then
-  kill -KILL -- -"$run" # all of it at once, mmdebstrap too, as a CI time-out kills
-  wait "$run" 2>/dev/null || true
-  for _ in $(seq 100); do pgrep -s "$run" >/dev/null || break; sleep 0.1; done
-  left=$(pgrep -a -s "$run" || true)
-  [ -z "$left" ] || fail "processes of the run outlived it: $left"
-  mounted=$(findmnt -rn -o TARGET | grep -F "$folder/" || true)
-  [ -z "$mounted" ] || fail "still mounted after the run:" $mounted
-  left_on_disk=$(left_by_maker)
-  [ -z "$left_on_disk" ] || fail "left on disk after the run:" $left_on_disk
-  [ -n "$left$mounted$left_on_disk" ] || echo "$case: nothing running, mounted or left"
-else
-  fail "mmdebstrap never mounted /proc in the root within 2 minutes: $(cat "$folder.log")"
-fi
-pkill -KILL -s "$run" 2>/dev/null || true
-for target in $(findmnt -rn -o TARGET | grep -F "$folder/" | sort -r); do umount -l "$target"; done
-
+kill_maker all "$here/scripts/make-root.sh" "${debian_suites[0]}"
 case="sbuild's root killed while it is made"
-folder=$(mktemp -d "$work/made.XXXXXX")
-TMPDIR=$folder ZIRBOLAT_CACHE=$folder/cache setsid "$here/scripts/build-root.sh" \
-  "${debian_suites[0]}" >"$folder.log" 2>&1 3>/dev/null 4>/dev/null &
-run=$!
-tmpfs=$folder/cache/tmp
-for _ in $(seq 1200); do making "$tmpfs" && break; sleep 0.1; done
-if making "$tmpfs"; then
-  kill -KILL -- -"$run"
-  wait "$run" 2>/dev/null || true
-  for _ in $(seq 100); do pgrep -s "$run" >/dev/null || break; sleep 0.1; done
-  left=$(pgrep -a -s "$run" || true)
-  [ -z "$left" ] || fail "processes of the run outlived it: $left"
-  mounted=$(findmnt -rn -o TARGET | grep -F "$folder/" || true)
-  [ -z "$mounted" ] || fail "still mounted after the run:" $mounted
-  left_on_disk=$(left_by_maker)
-  [ -z "$left_on_disk" ] || fail "left on disk after the run:" $left_on_disk
-  [ -n "$left$mounted$left_on_disk" ] || echo "$case: nothing running, mounted or left"
-else
-  fail "mmdebstrap never mounted /proc in the root within 2 minutes: $(cat "$folder.log")"
-fi
-pkill -KILL -s "$run" 2>/dev/null || true
-
+kill_maker all "$here/scripts/build-root.sh" "${debian_suites[0]}"
 case="a node of the graph killed while it makes a root"
-folder=$(mktemp -d "$work/node.XXXXXX")
 # (Run from a node itself, this test must not pass on that node's namespaces as the new one's.)
-env -u ZIRBOLAT_NODE_NAMESPACES ZIRBOLAT_CACHE=$folder/cache TMPDIR=$folder \
-  setsid "$here/testgraph/node.sh" "$folder/graph" \
-  root_test root "${debian_suites[0]}" apt >"$folder.log" 2>&1 3>/dev/null 4>/dev/null &
-run=$!
-for _ in $(seq 1200); do making "$folder/cache/tmp" && break; sleep 0.1; done
-if making "$folder/cache/tmp"; then
-  kill -KILL "$run"
-  wait "$run" 2>/dev/null || true
-  for _ in $(seq 100); do pgrep -s "$run" >/dev/null || break; sleep 0.1; done
-  left=$(pgrep -a -s "$run" || true)
-  [ -z "$left" ] || fail "processes of the node outlived it: $left"
-  mounted=$(findmnt -rn -o TARGET | grep -F "$folder/" || true)
-  [ -z "$mounted" ] || fail "still mounted after the node:" $mounted
-  left_on_disk=$(left_by_maker)
-  [ -z "$left_on_disk" ] || fail "left on disk after the node:" $left_on_disk
-  [ -n "$left$mounted$left_on_disk" ] || echo "$case: nothing running, mounted or left"
-else
-  fail "mmdebstrap never mounted /proc in the root within 2 minutes: $(cat "$folder.log")"
-fi
-pkill -KILL -s "$run" 2>/dev/null || true
+kill_maker first env -u ZIRBOLAT_NODE_NAMESPACES "$here/testgraph/node.sh" "$work/graph" root_test \
+  root "${debian_suites[0]}" apt
 
 case="the packages' build killed while sbuild compiles"
 folder=$(mktemp -d "$work/built.XXXXXX")
