@@ -64,11 +64,12 @@ archives() { # SUITE: apt's downloads, the shared cache of SUITE's beneath, held
 }
 archives "$suite"
 # Runs a command in the root, within the time limit, what it says in $work/log; shows that when
-# it fails, unless told to stay quiet (QUIET=1: the caller looks at it).
+# it fails, unless told to stay quiet (QUIET=1: the caller looks at it). Without this TMPDIR,
+# which the root has not (a maintainer script's mktemp failed there).
 in_root() {
   local status=0
-  timeout "$limit" chroot "$root" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 "$@" \
-    >"$work/log" 2>&1 || status=$?
+  timeout "$limit" chroot "$root" env -u TMPDIR DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 \
+    "$@" >"$work/log" 2>&1 || status=$?
   [ "$status" -eq 0 ] || [ -n "${QUIET:-}" ] || { cat "$work/log"; echo "($* failed: $status)"; }
   return "$status"
 }
