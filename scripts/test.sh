@@ -67,6 +67,6 @@ cpu_seconds
 row "installing what is missing" $((SECONDS - started)) "$cpu"
 rm -rf "$graph"
 cmake -S testgraph -B "$graph" >/dev/null
-# Nodes run side by side as far as their PROCESSORS allow; those that count in a real window
-# one at a time (RESOURCE_LOCK counting).
+# As many nodes side by side as there are cores; those that count in a real window one at a time
+# (RESOURCE_LOCK counting).
 ctest --test-dir "$graph" --parallel "$(nproc)" --output-on-failure --output-junit junit.xml
