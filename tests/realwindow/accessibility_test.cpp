@@ -91,9 +91,23 @@ private slots:
     }
 
     // Another screen reader's session on the machine (a second test run, say) brings up its own
-    // accessibility bus after ours: the program still joins ours, and ours alone reads it.
+    // accessibility bus after ours: the program still joins ours, and ours alone reads it. Ours
+    // has its socket in a folder of its own, not in the account's default place, which every
+    // session shares (the launcher started last takes it).
     void aSecondSessionLeavesOurBusAlone()
     {
+        QProcess get;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(Bus->Environment());
+        get.setProcessEnvironment(env);
+        get.start(QStringLiteral("dbus-send"),
+                  { QStringLiteral("--session"), QStringLiteral("--dest=org.a11y.Bus"),
+                    QStringLiteral("--print-reply"), QStringLiteral("/org/a11y/bus"),
+                    QStringLiteral("org.a11y.Bus.GetAddress") });
+        QVERIFY(get.waitForFinished(10000));
+        const QString address = QString::fromUtf8(get.readAllStandardOutput());
+        QVERIFY2(address.contains(QStringLiteral("unix:path=%1/").arg(Bus->RuntimeFolder())),
+                 qPrintable(address));
         QProcess second;
         second.start(QStringLiteral(SecondSessionHolder), {});
         QVERIFY2(second.waitForReadyRead(30000), qPrintable(second.errorString()));

@@ -69,8 +69,15 @@ AccessibilityBus::AccessibilityBus()
         Error = QStringLiteral("no runtime folder: ") + Runtime.errorString();
         return;
     }
-    // The session bus, on an address it picks and prints.
+    // The session bus, on an address it picks and prints. It starts the accessibility bus's
+    // launcher itself, when the screen reader's switch (one of the launcher's properties) is first
+    // set, in its own environment: with the runtime folder, whoever asks first. (A launcher
+    // started beside it would race the one it starts on that first call, and that one, without
+    // the folder, put the bus in everyone's default place.) Both end with the session bus.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime.path());
     SessionBus = std::make_unique<QProcess>();
+    SessionBus->setProcessEnvironment(env);
     SessionBus->setChildProcessModifier(&KillOnParentDeath);
     SessionBus->start(QStringLiteral("dbus-daemon"),
                       { QStringLiteral("--session"), QStringLiteral("--nofork"),
@@ -80,14 +87,7 @@ AccessibilityBus::AccessibilityBus()
         return;
     }
     Address = QString::fromUtf8(SessionBus->readLine().trimmed());
-    // The accessibility bus's launcher registers on the session bus; the screen reader's switch
-    // is one of its properties.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(Environment());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime.path());
-    BusLauncher
-        = StartProgram(Command { QStringLiteral("/usr/libexec/at-spi-bus-launcher"), {}, {} }, env,
-                       QProcess::nullDevice());
     const bool switchedOn = WaitUntil(
         [&] {
             QProcess send;
@@ -113,7 +113,6 @@ AccessibilityBus::AccessibilityBus()
 
 AccessibilityBus::~AccessibilityBus()
 {
-    Stop(BusLauncher.get());
     Stop(SessionBus.get());
 }
 

@@ -24,6 +24,8 @@ public:
     QString Error;
     // What a program's environment needs added to find the session bus.
     QProcessEnvironment Environment() const;
+    // The folder of this session alone where the accessibility bus has its socket.
+    QString RuntimeFolder() const { return Runtime.path(); }
 
     // An object as the bus shows it, with its children in their order.
     struct Node
@@ -47,6 +49,5 @@ private:
     // shared by every session on the machine, and the launcher started last would take it.
     QTemporaryDir Runtime;
     std::unique_ptr<QProcess> SessionBus;
-    std::unique_ptr<QProcess> BusLauncher;
     QString Address;
 };
