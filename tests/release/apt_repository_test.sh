@@ -25,6 +25,10 @@
 # Debian's packages come from the cache of the release (shared with deb_install_test.sh) through
 # an overlay: what apt downloads here stays in the root, whose tmpfs, with everything of the test
 # on it, goes when the test ends, however it ends. Each apt step has a time limit. Needs root.
+#
+# Ours because Debian's tools test packages, not a repository of the project's own: piuparts
+# installs a package from a file or Debian's archive; what a user of this repository meets (the
+# README's commands, apt's refusals of a spoilt repository, an upgrade through it) no tool checks.
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/debian-root.sh"
 here=$(cd "$(dirname "$0")/../.." && pwd)
