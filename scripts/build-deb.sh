@@ -60,7 +60,14 @@ in_sbuild() { # SUITE FOLDER OPTION... PACKAGE
     SBUILD_CONFIG="$work/sbuild.conf" LANG="${LANG:-C.UTF-8}" ${LC_ALL:+LC_ALL="$LC_ALL"} \
     ${TZ:+TZ="$TZ"} sbuild --jobs="$(nproc)" --chroot-mode=unshare --chroot="${tarballs[$suite]}" \
     --dist="$suite" --build-dir="$folder" --no-run-lintian --no-run-piuparts --no-run-autopkgtest \
-    "$@" >"$folder.log" 2>&1 || { tail -40 "$folder.log" >&2; return 1; }
+    "$@" >"$folder.log" 2>&1 || { build_failed "$folder"; return 1; }
+}
+# What a failed build said: sbuild's own output, and the end of the build's log (the package's
+# build and its tests), which sbuild keeps in the build folder.
+build_failed() { # FOLDER
+  tail -20 "$1.log" >&2
+  local log
+  for log in "$1"/*.build; do [ ! -f "$log" ] || [ -L "$log" ] || tail -80 "$log" >&2; done
 }
 
 # The source package, made in the first release's root as a source-only upload is
