@@ -11,7 +11,11 @@ set -euo pipefail
 if [ "$(id -u)" -eq 0 ]; then
   . "$(dirname "$0")/../scripts/common.sh"
   in_own_namespaces ZIRBOLAT_NODE_NAMESPACES "$0" "$@"
-  tmpfs_tmpdir
+  # A tmpfs of the node's own, not the cache's tmp: there each script that unpacks roots mounts
+  # one of its own, in its own namespaces (tests side by side in a node would share this one).
+  mkdir -p "$zirbolat_cache/node-tmp"
+  mount -t tmpfs -o mode=1777 zirbolat-node "$zirbolat_cache/node-tmp"
+  export TMPDIR=$zirbolat_cache/node-tmp
 fi
 graph=$(realpath "$1") name=$2 work=$3
 shift 3
