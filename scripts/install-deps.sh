@@ -83,13 +83,11 @@ if [ "$profile" = all ]; then
   # The web server that serves the repository to apt in a root (tests/release/apt_repository_test.sh).
   packages+=(python3)
 fi
-# >>> autopkgtest and piuparts (tests/release/deb_autopkgtest.sh, deb_install_test.sh)
 if [ "$profile" = all ] || [ "$profile" = roots ]; then
   # The packages' autopkgtests run through autopkgtest's unshare server (which maps ids as sbuild
   # does), in a root of their release; piuparts installs and purges them in a bare one.
   packages+=(autopkgtest piuparts)
 fi
-# <<< autopkgtest and piuparts
 if [ "$profile" = source ]; then
   # A compiler without build-essential, which brings dpkg-dev.
   packages+=(cmake ninja-build g++ qt6-base-dev)
