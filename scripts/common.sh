@@ -61,6 +61,12 @@ cached_root() {
   fi
   exec 9>&-
 }
+# Reads what the builtin times prints (a shell's and its children's user and system time, as
+# 1m2.5s) and prints their sum in seconds.
+times_to_seconds() {
+  awk '{ split($1, u, "m"); split($2, s, "m"); t += u[1] * 60 + u[2] + s[1] * 60 + s[2] }
+    END { printf "%d\n", t }'
+}
 # SUITE: this system's apt sources (deb822 or one-line), with its release changed to SUITE: what
 # the Debian roots are made from.
 debian_sources() {

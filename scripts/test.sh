@@ -28,6 +28,7 @@ if [ "$(id -u)" -eq 0 ]; then
   in_own_namespaces ZIRBOLAT_TEST_NAMESPACES "$0" "$@"
 fi
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 graph=build-graph
 rows=()
 row() { # NAME WALL CPU [STATUS]: a row of the table of times (s)
@@ -37,8 +38,7 @@ row() { # NAME WALL CPU [STATUS]: a row of the table of times (s)
 cpu_seconds() { # sets cpu to this shell's and its children's user and system time (s), as the
   # builtin times prints it (in this shell: in a subshell it would print the subshell's)
   times >"$graph.times"
-  cpu=$(awk '{ split($1, u, "m"); split($2, s, "m"); t += u[1] * 60 + u[2] + s[1] * 60 + s[2] }
-    END { printf "%d\n", t }' "$graph.times")
+  cpu=$(times_to_seconds <"$graph.times")
   rm -f "$graph.times"
 }
 finish() {

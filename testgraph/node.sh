@@ -19,11 +19,6 @@ cd "$(dirname "$0")/.."
 mkdir -p "$graph/times" "$graph/gaps"
 rm -f "$graph/times/$name" "$graph/gaps/$name"
 started=$SECONDS
-times_to_seconds() { # reads what the builtin times prints: a shell's and its children's user and
-  # system time; prints their sum
-  awk '{ split($1, u, "m"); split($2, s, "m"); t += u[1] * 60 + u[2] + s[1] * 60 + s[2] }
-    END { printf "%d\n", t }'
-}
 spent() { # what the node took, written when it ends, passed or failed: wall and processor time (s)
   # (times in this shell: in a pipe it would print a subshell's)
   times >"$graph/times/$name"
