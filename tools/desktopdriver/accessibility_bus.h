@@ -1,5 +1,7 @@
 #pragma once
 
+#include "socket_folder.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -47,7 +49,7 @@ public:
 private:
     // The accessibility bus's socket goes under the runtime folder; everyone's default one is
     // shared by every session on the machine, and the launcher started last would take it.
-    QTemporaryDir Runtime;
+    QTemporaryDir Runtime { SocketFolderTemplate() };
     std::unique_ptr<QProcess> SessionBus;
     QString Address;
 };

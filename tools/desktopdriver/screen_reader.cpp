@@ -11,16 +11,21 @@
 ScreenReader::ScreenReader(const Desktop &Session, const AccessibilityBus &Bus)
 {
     // A home and a runtime folder of its own: no one's settings, and sockets nobody else uses.
-    const QString runtime = Home.filePath(QStringLiteral("run"));
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString runtime = Runtime.path();
     const QString soundSocket = runtime + QStringLiteral("/pulse-native");
+    const QString speechSocket = runtime + QStringLiteral("/speechd.sock");
+    Error = SocketPathProblem(speechSocket);
+    if (!Home.isValid() || !Runtime.isValid())
+        Error = QStringLiteral("no temporary folder for the screen reader");
+    if (!Error.isEmpty())
+        return;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(Bus.Environment());
     env.insert(QStringLiteral("HOME"), Home.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + soundSocket);
+    // Orca's speech client finds the speech server there, not in its usual place, deeper down.
+    env.insert(QStringLiteral("SPEECHD_ADDRESS"), QStringLiteral("unix_socket:") + speechSocket);
 
     Sound = StartProgram(
         Command { QStringLiteral("pulseaudio"),
@@ -35,9 +40,6 @@ ScreenReader::ScreenReader(const Desktop &Session, const AccessibilityBus &Bus)
         Error = QStringLiteral("PulseAudio did not start: ") + Sound->errorString();
         return;
     }
-    // Orca's speech client finds the speech server at its usual place under XDG_RUNTIME_DIR.
-    const QString speechSocket = runtime + QStringLiteral("/speech-dispatcher/speechd.sock");
-    QDir().mkpath(runtime + QStringLiteral("/speech-dispatcher"));
     Speech = StartProgram(
         Command { QStringLiteral("speech-dispatcher"),
                   { QStringLiteral("--run-single"), QStringLiteral("-t"), QStringLiteral("0"),

@@ -2,6 +2,7 @@
 
 #include "accessibility_bus.h"
 #include "desktop.h"
+#include "socket_folder.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -47,6 +48,7 @@ private:
     void ReadLog();
 
     QTemporaryDir Home;
+    QTemporaryDir Runtime { SocketFolderTemplate() };
     std::unique_ptr<QProcess> Sound;
     std::unique_ptr<QProcess> Speech;
     std::unique_ptr<QProcess> Orca;

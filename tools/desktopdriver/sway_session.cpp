@@ -118,14 +118,20 @@ SwaySession::SwaySession()
         },
         30000, 20);
     if (!answering || Compositor->state() == QProcess::NotRunning) {
-        Error = QStringLiteral("sway did not start; its log is %1")
-                    .arg(CompositorRuntime.filePath(QStringLiteral("sway.log")));
-        CompositorRuntime.setAutoRemove(false);
+        // The log goes with the test's temporary folder: its end goes into the message.
+        QFile log(CompositorRuntime.filePath(QStringLiteral("sway.log")));
+        log.open(QIODevice::ReadOnly);
+        const QStringList lines = QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'));
+        Error = QStringLiteral("sway did not start; the end of its log:\n")
+            + lines.mid(std::max<qsizetype>(0, lines.size() - 15)).join(QLatin1Char('\n'));
         return;
     }
 
     // A headless seat has no pointer or keyboard; wayvnc gives it lasting virtual ones.
     const QString vnc = Runtime.filePath(QStringLiteral("vnc"));
+    Error = SocketPathProblem(vnc);
+    if (!Error.isEmpty())
+        return;
     VncServer
         = Launch(Command { QStringLiteral("wayvnc"), { QStringLiteral("--unix-socket"), vnc }, {} },
                  QProcess::nullDevice());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop.h"
+#include "socket_folder.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -60,8 +61,9 @@ private:
     // was placed until it is resized.
     mutable QHash<WindowId, QPoint> Origins;
 
-    QTemporaryDir CompositorRuntime; // the compositor's own, owned by the user it runs as
-    QTemporaryDir Runtime; // for everything else started here
+    // The compositor's own, owned by the user it runs as.
+    QTemporaryDir CompositorRuntime { SocketFolderTemplate() };
+    QTemporaryDir Runtime { SocketFolderTemplate() }; // for everything else started here
     QString Socket;
     QString IpcSocket;
     std::unique_ptr<QProcess> Compositor;
