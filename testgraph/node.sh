@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # node.sh GRAPH_BUILD NAME WORK [ARG...]: does the work WORK of the test command's node NAME (see
 # CMakeLists.txt beside it) from the top of the source tree, in namespaces of its own as root
-# (scripts/common.sh): a node that CTest ends at its time-out takes everything it started with
-# it, and the roots its scripts unpacked or made (on tmpfs mounts of their namespaces). Its wall
-# and processor time go to GRAPH_BUILD/times/NAME, and what the tests of a build it ran skipped
-# or expected to fail to GRAPH_BUILD/gaps/NAME, which scripts/test.sh prints when the graph has
-# run. CTest runs the nodes; what it does not do, and this wrapper does, is hold all of
+# (scripts/common.sh), its TMPDIR a tmpfs there: a node that CTest ends at its time-out takes
+# everything it started with it, and what it put in TMPDIR (the roots it unpacked or made). Its
+# wall and processor time go to GRAPH_BUILD/times/NAME, and what the tests of a build it ran
+# skipped or expected to fail to GRAPH_BUILD/gaps/NAME, which scripts/test.sh prints when the
+# graph has run. CTest runs the nodes; what it does not do, and this wrapper does, is hold all of
 # a node's processes and mounts in namespaces of its own, so that its end ends them.
 set -euo pipefail
 if [ "$(id -u)" -eq 0 ]; then
   . "$(dirname "$0")/../scripts/common.sh"
   in_own_namespaces ZIRBOLAT_NODE_NAMESPACES "$0" "$@"
+  # A tmpfs of the node's own, not the cache's tmp: there each script that unpacks roots mounts
+  # one of its own, in its own namespaces (tests side by side in a node would share this one).
+  # Its path is short enough for the sockets the real-window tests make in it; from about 48
+  # characters on, they say that a socket's path would be too long.
+  mkdir -p "$zirbolat_cache/node-tmp"
+  mount -t tmpfs -o mode=1777 zirbolat-node "$zirbolat_cache/node-tmp"
+  export TMPDIR=$zirbolat_cache/node-tmp
 fi
 graph=$(realpath "$1") name=$2 work=$3
 shift 3

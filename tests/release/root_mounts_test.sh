@@ -11,7 +11,7 @@
 #   - sbuild's root killed while it is made (scripts/build-root.sh): nothing of it stays either;
 #   - a node of the test command's graph (testgraph/node.sh) that makes a root, its first process
 #     alone killed while mmdebstrap unpacks, as CTest ends a node at its time-out: nothing of it
-#     stays running, mounted or on disk;
+#     stays running, mounted or on disk (the node's TMPDIR is a tmpfs of its own);
 #   - the packages' build killed while sbuild compiles (SIGKILL to the process group of
 #     scripts/build-deb.sh; sbuild's builds run in sessions of their own), its roots unpacked on a
 #     tmpfs: nothing of them stays on disk.
@@ -92,7 +92,7 @@ echo "$case: status 0; nothing running, mounted or left; the run said: $(tr '\n'
 # once its mmdebstrap has mounted /proc in the root it makes, SIGKILLs it: every process of it at
 # once (WHOM "all", as a CI time-out kills) or its first process alone ("first", as CTest ends a
 # node at its time-out). Nothing of it may be left but the cache's lock, apt's downloads and the
-# empty folder for the tmpfs. With descriptors 3 and 4 left open, as a ctest run by a ctest leaves
+# empty folders for the tmpfs. With descriptors 3 and 4 left open, as a ctest run by a ctest leaves
 # them to its tests: beside the root's lock, they made mmdebstrap fail ("apt download failed").
 kill_maker() { # WHOM COMMAND...
   local whom=$1 folder tmpfs left mounted left_on_disk
@@ -111,7 +111,7 @@ kill_maker() { # WHOM COMMAND...
     mounted=$(findmnt -rn -o TARGET | grep -F "$folder/" || true)
     [ -z "$mounted" ] || fail "still mounted after the run:" $mounted
     left_on_disk=$(find "$folder" -mindepth 1 ! -path "$folder/cache" ! -path "$tmpfs" \
-      ! -path "$folder/cache/apt-archives-*" \
+      ! -path "$folder/cache/node-tmp" ! -path "$folder/cache/apt-archives-*" \
       ! -name '.root-*.lock' | head -3 || true)
     [ -z "$left_on_disk" ] || fail "left on disk after the run:" $left_on_disk
     [ -n "$left$mounted$left_on_disk" ] || echo "$case: nothing running, mounted or left"
