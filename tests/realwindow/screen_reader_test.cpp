@@ -35,7 +35,7 @@ class ScreenReaderTest : public QObject
 
     // Waits until Orca has presented the program's window with the focus on Close; then Tab
     // moves the focus to Start. Returns where Orca's speech stood before Tab, 0 if it did not.
-    std::size_t OpenAndTabToStart()
+    std::size_t OpenAndTabToStart(const RunningProgram &Program)
     {
         const std::size_t before = Reader->Spoken().size();
         const int frame
@@ -47,7 +47,10 @@ class ScreenReaderTest : public QObject
         if (close < 0)
             return 0;
         const std::size_t tabbed = Reader->Spoken().size();
-        Session->Key("Tab");
+        // On a loaded machine a Tab can be lost before it reaches the program (Orca does not even
+        // echo it): another goes until Start shows the focus. What Orca says of it is the check.
+        if (!Program.TabUntilStartChanges(Program.StartButton(), 20000))
+            return 0;
         return Reader->WaitUntilSaid(QStringLiteral("Start (push )?button\\."), 30000, tabbed) < 0
             ? 0
             : tabbed;
@@ -79,7 +82,7 @@ private slots:
         const std::size_t before = Reader->Spoken().size();
         const auto program = Launch();
         QVERIFY_READY(*program);
-        QVERIFY2(OpenAndTabToStart() > 0, qPrintable(Reader->Said(before)));
+        QVERIFY2(OpenAndTabToStart(*program) > 0, qPrintable(Reader->Said(before)));
     }
 
     // Orca starts once per user unless it cannot see the other one: a second test's screen
@@ -106,7 +109,7 @@ private slots:
     {
         const auto program = Launch();
         QVERIFY_READY(*program);
-        const std::size_t tabbed = OpenAndTabToStart();
+        const std::size_t tabbed = OpenAndTabToStart(*program);
         QVERIFY2(tabbed > 0, qPrintable(Reader->Said()));
 
         const std::size_t started = Reader->Spoken().size();

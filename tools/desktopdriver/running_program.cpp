@@ -100,6 +100,24 @@ bool RunningProgram::HeadingPainted() const
     return ::HeadingPainted(Session, Window);
 }
 
+QImage RunningProgram::StartButton() const
+{
+    return Session.Grab(Window, ExpectedWindow::StartButton);
+}
+
+bool RunningProgram::TabUntilStartChanges(const QImage &Before, int TimeoutMs) const
+{
+    const QDeadlineTimer deadline(TimeoutMs);
+    // A Tab may be lost while the window is still being activated, or on a loaded machine: press
+    // it again when the focus has not moved after two seconds.
+    do {
+        Session.Key("Tab");
+        if (WhileRunning([&] { return StartButton() != Before; }, 2000))
+            return true;
+    } while (!deadline.hasExpired() && !HasEnded());
+    return false;
+}
+
 void RunningProgram::RequireKeys(int TimeoutMs)
 {
     if (!IsReady())
@@ -107,23 +125,14 @@ void RunningProgram::RequireKeys(int TimeoutMs)
     const QDeadlineTimer deadline(TimeoutMs);
     // Start shows the focus only when Tab has moved it there: the Close button has it at start,
     // and a window not yet active shows it nowhere.
-    const auto startButton = [this] {
-        return Session.Grab(Window, ExpectedWindow::StartButton);
-    };
-    const QImage unfocused = startButton();
-    // A Tab may be lost while the window is still being activated: press it again when the
-    // focus has not moved after two seconds. Once one arrived, the next one does too.
-    bool moved = false;
-    while (!moved && !deadline.hasExpired() && !HasEnded()) {
-        Session.Key("Tab");
-        moved = WhileRunning([&] { return startButton() != unfocused; }, 2000);
-    }
-    if (!moved) {
+    const QImage unfocused = StartButton();
+    if (!TabUntilStartChanges(unfocused, TimeoutMs)) {
         Problem = QStringLiteral("takes no keys after %1 ms: no Tab changed Start").arg(TimeoutMs);
         return;
     }
+    // Once one Tab arrived, the next one does too.
     Session.Key("Tab");
-    if (!WhileRunning([&] { return startButton() == unfocused; },
+    if (!WhileRunning([&] { return StartButton() == unfocused; },
                       int(std::max<qint64>(deadline.remainingTime(), 0)))) {
         Problem = QStringLiteral("takes no keys after %1 ms: Start changed after a Tab, and the "
                                  "next Tab did not change it back")

@@ -4,6 +4,7 @@
 #include "desktop.h"
 #include "digit_images.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QProcess>
 #include <QTemporaryFile>
@@ -39,6 +40,11 @@ public:
     QPoint CloseBox() const;
     // True once the window shows its light background with the heading's dark text on it.
     bool HeadingPainted() const;
+    // The Start button's pixels: they change when it takes or loses the focus.
+    QImage StartButton() const;
+    // Presses Tab, again every two seconds, until Start's pixels differ from Before (the focus
+    // has moved onto or off it); false when none did within TimeoutMs.
+    bool TabUntilStartChanges(const QImage &Before, int TimeoutMs) const;
     // Waits until keys reach the program: Tab moves the focus from the Close button to Start and
     // back to Close. One that does not within TimeoutMs is not ready.
     void RequireKeys(int TimeoutMs);
