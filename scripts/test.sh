@@ -67,6 +67,7 @@ cpu_seconds
 row "installing what is missing" $((SECONDS - started)) "$cpu"
 rm -rf "$graph"
 cmake -S testgraph -B "$graph" >/dev/null
-# As many nodes side by side as there are cores; those that count in a real window one at a time
-# (RESOURCE_LOCK counting).
-ctest --test-dir "$graph" --parallel "$(nproc)" --output-on-failure --output-junit junit.xml
+# One node more side by side than there are cores: much of a node's time goes to waiting (for
+# apt, for the next state of a count), and what computes runs at a lower priority than what
+# counts. Those that count in a real window run one at a time (RESOURCE_LOCK counting).
+ctest --test-dir "$graph" --parallel "$(($(nproc) + 1))" --output-on-failure --output-junit junit.xml
