@@ -104,7 +104,9 @@ XSession::XSession()
     }
     WindowManager = Launch(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
     // The session is ready once the window manager manages windows: a probe window of our own
-    // must show up in its client list. Announcing itself on the root window comes earlier.
+    // must show up in its client list. Announcing itself on the root window comes earlier. In an
+    // emulated arm64 root on a loaded machine openbox took more than 30 s for it.
+    const int managedWithinS = 120;
     const Window root = DefaultRootWindow(Dpy);
     const Window probe = XCreateSimpleWindow(Dpy, root, 0, 0, 10, 10, 0, 0, 0);
     XMapWindow(Dpy, probe);
@@ -114,13 +116,13 @@ XSession::XSession()
             const auto clients = CardinalList(Dpy, root, "_NET_CLIENT_LIST", XA_WINDOW);
             return std::ranges::find(clients, long(probe)) != clients.end();
         },
-        30000, 20);
+        managedWithinS * 1000, 20);
     XDestroyWindow(Dpy, probe);
     XFlush(Dpy);
     if (!managed) {
         Error = WindowManager->state() == QProcess::NotRunning
             ? QStringLiteral("openbox ended: %1").arg(WindowManager->errorString())
-            : QStringLiteral("openbox manages no window after 30 s");
+            : QStringLiteral("openbox manages no window after %1 s").arg(managedWithinS);
         return;
     }
     // The probe must be gone from the client list before anyone looks for windows there.
